@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <cstdio>
+
+// Positions in the files we handle are signed 32-bit: inputs must stay below this size.
+constexpr qint64 kMaxInputSize = qint64(1) << 31;
+
+// One C stdio stream, closed when the owner goes away.
+class CFile
+{
+public:
+    CFile() = default;
+    explicit CFile(std::FILE *stream) : f(stream) {}
+    CFile(CFile &&other) noexcept : f(other.f) { other.f = nullptr; }
+    CFile &operator=(CFile &&other) noexcept;
+    CFile(const CFile &) = delete;
+    CFile &operator=(const CFile &) = delete;
+    ~CFile() { close(); }
+
+    std::FILE *get() const { return f; }
+    explicit operator bool() const { return f != nullptr; }
+    // Closes the stream; false when buffered data could not be written out.
+    bool close();
+
+private:
+    std::FILE *f = nullptr;
+};
+
+// Opens a path with the C library, through the platform's file-name encoding. When the mode
+// reads ("r..."), a file of kMaxInputSize bytes or more is refused as if it could not be
+// opened.
+CFile openFile(const QString &path, const char *mode);

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs what is missing on Debian 12, builds Corvale, then starts it or runs its tests.
+#   ./corvale.sh run             build and start the toolbox (outputs land in the current folder)
+#   ./corvale.sh test            build and run every test
+#   ./corvale.sh test-sanitized  the tests again under AddressSanitizer and UBSan
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core)
+
+install_missing() {
+    local missing=() p
+    for p in "${packages[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build() {
+    local dir=$1
+    shift
+    cmake -S "$root" -B "$root/$dir" -G Ninja "$@"
+    cmake --build "$root/$dir" -j "$(nproc)"
+}
+
+run_tests() {
+    local dir=$1
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$root/$dir" --output-on-failure -j "$(nproc)"
+}
+
+case "${1:-}" in
+run)
+    install_missing
+    build build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    exec "$root/build-release/corvale"
+    ;;
+test)
+    install_missing
+    build build -DCMAKE_BUILD_TYPE=Debug
+    run_tests build
+    ;;
+test-sanitized)
+    install_missing
+    build build-sanitized -DCMAKE_BUILD_TYPE=Debug -DCORVALE_SANITIZE=ON
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=print_stacktrace=1 \
+        run_tests build-sanitized
+    ;;
+*)
+    echo "usage: $0 run | test | test-sanitized" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+class QAbstractButton;
+class QWidget;
+
+// What a modal dialog showed when the script answered it.
+struct SeenDialog
+{
+    QString className;   // the dialog's class, e.g. "QFileDialog", "QMessageBox", "shrink"
+    QString title;       // its window title
+    QString text;        // a message box's text
+    QStringList filters; // a file dialog's name filters
+    int fileMode = -1;   // a file dialog's QFileDialog::FileMode
+    QWidget *parent = nullptr;
+};
+
+// Answers, in order, the modal dialogs that a tested action opens (file dialogs, message boxes,
+// our own dialogs). Each answer waits for a new modal widget, records what it shows, and acts
+// on it through queued calls, so that nested event loops keep turning. A dialog that appears
+// with no answer left is recorded as an error and rejected, so a test never hangs on it.
+class ModalScript : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Answer = std::function<void(QWidget *)>;
+
+    ModalScript();
+
+    // Any answer of one's own; it must act through queued calls (see clickLater).
+    ModalScript &then(const Answer &answer);
+    // A QFileDialog: pick existing files (all in one folder), or a folder.
+    ModalScript &chooseFiles(const QStringList &paths);
+    ModalScript &chooseFile(const QString &path) { return chooseFiles({path}); }
+    ModalScript &chooseFolder(const QString &path);
+    // Any dialog: reject it (Cancel, Escape).
+    ModalScript &cancel();
+    // A QMessageBox: press its Ok button.
+    ModalScript &pressOk();
+
+    // What every answered dialog showed, in order.
+    QList<SeenDialog> seen;
+
+    // True when every answer was used and nothing unexpected happened.
+    bool finished() const { return answers.isEmpty() && errors.isEmpty(); }
+    // Why finished() is false.
+    QString report() const;
+
+private slots:
+    void poll();
+
+private:
+    void fail(QWidget *dialog, const QString &why);
+
+    QList<Answer> answers;
+    QStringList errors;
+    QPointer<QWidget> lastAnswered;
+    int ticksOnLast = 0;
+    QTimer timer;
+};
+
+// Clicks a button once control returns to the event loop.
+void clickLater(QAbstractButton *button);

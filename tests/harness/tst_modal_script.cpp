@@ -1,0 +1,94 @@
+#include "modal_script.h"
+#include "work_dir.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QtTest>
+
+// The dialog answers every other test relies on, checked against Qt's real dialogs.
+class ModalScriptTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void chooseSeveralFiles();
+    void chooseOneFile();
+    void chooseFolder();
+    void cancelGivesEmptyAnswers();
+    void messageBox();
+    void unexpectedDialogIsRejectedAndReported();
+};
+
+void ModalScriptTest::chooseSeveralFiles()
+{
+    WorkDir work;
+    QVERIFY(writeFile(work.path("in/a.tm2"), "a"));
+    QVERIFY(writeFile(work.path("in/b.tm2"), "b"));
+    ModalScript script;
+    script.chooseFiles({work.path("in/a.tm2"), work.path("in/b.tm2")});
+    const QStringList got = QFileDialog::getOpenFileNames(nullptr, "Pick", QString(),
+                                                          "TM2 (*.TM2);;All files (*.*)");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(got, QStringList({work.path("in/a.tm2"), work.path("in/b.tm2")}));
+    QCOMPARE(script.seen.size(), 1);
+    QCOMPARE(script.seen[0].title, QStringLiteral("Pick"));
+    QCOMPARE(script.seen[0].filters, QStringList({"TM2 (*.TM2)", "All files (*.*)"}));
+    QCOMPARE(script.seen[0].fileMode, int(QFileDialog::ExistingFiles));
+}
+
+void ModalScriptTest::chooseOneFile()
+{
+    WorkDir work;
+    QVERIFY(writeFile(work.path("x.SSCF"), "x"));
+    ModalScript script;
+    script.chooseFile(work.path("x.SSCF"));
+    QCOMPARE(QFileDialog::getOpenFileName(nullptr, "One", QString(), "SSCF (*.SSCF)"),
+             work.path("x.SSCF"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen[0].fileMode, int(QFileDialog::ExistingFile));
+}
+
+void ModalScriptTest::chooseFolder()
+{
+    WorkDir work;
+    QVERIFY(QDir().mkpath(work.path("frames")));
+    ModalScript script;
+    script.chooseFolder(work.path("frames"));
+    QCOMPARE(QFileDialog::getExistingDirectory(nullptr, "Folder", QString(),
+                                               QFileDialog::ShowDirsOnly),
+             work.path("frames"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void ModalScriptTest::cancelGivesEmptyAnswers()
+{
+    ModalScript script;
+    script.cancel().cancel().cancel();
+    QVERIFY(QFileDialog::getOpenFileNames(nullptr, "Many").isEmpty());
+    QVERIFY(QFileDialog::getOpenFileName(nullptr, "One").isEmpty());
+    QVERIFY(QFileDialog::getExistingDirectory(nullptr, "Folder").isEmpty());
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 3);
+}
+
+void ModalScriptTest::messageBox()
+{
+    ModalScript script;
+    script.pressOk();
+    QCOMPARE(QMessageBox::information(nullptr, "Aborted", "Nothing to do"), QMessageBox::Ok);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen[0].className, QStringLiteral("QMessageBox"));
+    QCOMPARE(script.seen[0].title, QStringLiteral("Aborted"));
+    QCOMPARE(script.seen[0].text, QStringLiteral("Nothing to do"));
+}
+
+void ModalScriptTest::unexpectedDialogIsRejectedAndReported()
+{
+    ModalScript script;
+    QVERIFY(QFileDialog::getOpenFileName(nullptr, "Surprise").isEmpty());
+    QVERIFY(!script.finished());
+    QVERIFY(script.report().contains("unexpected dialog"));
+}
+
+QTEST_MAIN(ModalScriptTest)
+#include "tst_modal_script.moc"
