@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+#include <cstdio>
+
+// The one 16-byte buffer through which the file tools move data. A read that delivers fewer
+// than 16 bytes replaces only the buffer's first bytes; the rest keep what the block before
+// left there, and a block is always written whole.
+struct Block16
+{
+    uchar bytes[16] = {};
+};
+
+constexpr quint64 kAllBlocks = ~quint64(0);
+
+// Copies `in` to `out` from their current positions as a loop of 16-byte reads would: each read
+// that delivers anything is followed by a write of the whole buffer. The copy stops after
+// `maxBlocks` blocks, at a read that delivers nothing (not written), or after a read that
+// delivers part of a block (written whole). Bulk data moves in large chunks; the buffer ends
+// as the loop would leave it. Returns the number of blocks written, or -1 on a write error.
+qint64 copyBlocks(std::FILE *in, std::FILE *out, Block16 &buffer, quint64 maxBlocks = kAllBlocks);
