@@ -1,0 +1,97 @@
+#include "sscf_builder.h"
+
+#include <QtEndian>
+
+namespace {
+
+QByteArray le32(quint32 v)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(v, bytes.data());
+    return bytes;
+}
+
+quint32 padded(qsizetype size)
+{
+    return quint32((size + 15) / 16 * 16);
+}
+
+} // namespace
+
+SscfBuilder &SscfBuilder::vag(const QByteArray &data, quint32 sampleRate)
+{
+    const QByteArray header = le32(quint32(data.size()) + 16) + le32(1) + le32(sampleRate) +
+                              le32(3) + QByteArray(16, '\0');
+    return raw(header, QByteArray(16, '\0') + data);
+}
+
+SscfBuilder &SscfBuilder::atrac3(const QByteArray &riff)
+{
+    const QByteArray header = le32(quint32(riff.size())) + le32(7) + le32(44100) + le32(2) +
+                              QByteArray(16, '\x11');
+    return raw(header, riff);
+}
+
+SscfBuilder &SscfBuilder::absentVag()
+{
+    return raw(le32(0) + le32(1) + le32(22050) + le32(3) + QByteArray(16, '\0'), QByteArray());
+}
+
+SscfBuilder &SscfBuilder::emptySlot()
+{
+    entries.append(QByteArray());
+    return *this;
+}
+
+SscfBuilder &SscfBuilder::raw(const QByteArray &header32, const QByteArray &body)
+{
+    QByteArray entry = header32 + body;
+    entry.append(QByteArray(padded(entry.size()) - entry.size(), '\0'));
+    entries.append(entry);
+    return *this;
+}
+
+quint32 SscfBuilder::firstEntryOffset() const
+{
+    return padded(tableStart + 4 * entries.size());
+}
+
+QList<quint32> SscfBuilder::offsets() const
+{
+    QList<quint32> result;
+    quint32 at = firstEntryOffset();
+    for (const QByteArray &entry : entries) {
+        result.append(entry.isEmpty() ? 0 : at);
+        at += quint32(entry.size());
+    }
+    return result;
+}
+
+QByteArray SscfBuilder::build() const
+{
+    QByteArray out(tableStart, '\xA5');
+    const QList<quint32> slots = offsets();
+    for (quint32 slot : slots)
+        out += le32(slot);
+    out.append(QByteArray(firstEntryOffset() - out.size(), '\0'));
+    for (const QByteArray &entry : entries)
+        out += entry;
+    qToLittleEndian(quint32(out.size()), out.data() + 16);
+    qToLittleEndian(tableStart, out.data() + 60);
+    qToLittleEndian(tableStart + 4 * quint32(entries.size()), out.data() + 64);
+    return out;
+}
+
+QByteArray riffBody(int size, char seed)
+{
+    QByteArray body = "RIFF" + pattern(qMax(size - 4, 0), seed);
+    return body.left(size);
+}
+
+QByteArray pattern(int size, char seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + seed * 31 + (i >> 8)) & 0xFF);
+    return bytes;
+}

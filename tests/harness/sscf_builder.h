@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QtGlobal>
+
+// Builds small SSCF archives for tests: a header, the entry table right behind it, then the
+// entries back to back, each padded to whole 16-byte blocks. archiveSize holds the length.
+class SscfBuilder
+{
+public:
+    // tableStart: where the entry table begins (the header before it is filled with 0xA5).
+    explicit SscfBuilder(quint32 tableStart = 80) : tableStart(tableStart) {}
+
+    // A VAG entry as the tools write it: bodySize = data + 16, 1, the rate, 3, 32 zero bytes,
+    // then the data.
+    SscfBuilder &vag(const QByteArray &data, quint32 sampleRate = 22050);
+    // An ATRAC3 entry: its body is `riff` (which should start with "RIFF").
+    SscfBuilder &atrac3(const QByteArray &riff);
+    // A VAG entry whose bodySize is 0 (absent), and an empty slot (0).
+    SscfBuilder &absentVag();
+    SscfBuilder &emptySlot();
+    // Any entry: 32 header bytes, then the body.
+    SscfBuilder &raw(const QByteArray &header32, const QByteArray &body);
+
+    QByteArray build() const;
+    // The offset each slot gets in build() (0 for an empty slot).
+    QList<quint32> offsets() const;
+    quint32 firstEntryOffset() const;
+
+private:
+    quint32 tableStart;
+    QList<QByteArray> entries; // empty for an empty slot
+};
+
+// "RIFF" followed by `size` - 4 bytes of a recognisable pattern.
+QByteArray riffBody(int size, char seed = 1);
+// `size` bytes of a pattern that differs from one seed to another.
+QByteArray pattern(int size, char seed = 0);
