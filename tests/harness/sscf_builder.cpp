@@ -70,8 +70,8 @@ QList<quint32> SscfBuilder::offsets() const
 QByteArray SscfBuilder::build() const
 {
     QByteArray out(tableStart, '\xA5');
-    const QList<quint32> slots = offsets();
-    for (quint32 slot : slots)
+    const QList<quint32> slotValues = offsets();
+    for (quint32 slot : slotValues)
         out += le32(slot);
     out.append(QByteArray(firstEntryOffset() - out.size(), '\0'));
     for (const QByteArray &entry : entries)
