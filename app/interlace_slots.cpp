@@ -1,9 +1,5 @@
 #include "txa_ui.h"
 
-void txa_ui::on_desinterlace_clicked()
-{
-}
+void txa_ui::on_desinterlace_clicked() {}
 
-void txa_ui::on_interlace_clicked()
-{
-}
+void txa_ui::on_interlace_clicked() {}

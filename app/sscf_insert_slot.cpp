@@ -1,5 +1,3 @@
 #include "txa_ui.h"
 
-void txa_ui::on_sscf_insert_b_clicked()
-{
-}
+void txa_ui::on_sscf_insert_b_clicked() {}

@@ -26,8 +26,8 @@ void ModalScriptTest::chooseSeveralFiles()
     QVERIFY(writeFile(work.path("in/b.tm2"), "b"));
     ModalScript script;
     script.chooseFiles({work.path("in/a.tm2"), work.path("in/b.tm2")});
-    const QStringList got = QFileDialog::getOpenFileNames(nullptr, "Pick", QString(),
-                                                          "TM2 (*.TM2);;All files (*.*)");
+    const QStringList got =
+        QFileDialog::getOpenFileNames(nullptr, "Pick", QString(), "TM2 (*.TM2);;All files (*.*)");
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(got, QStringList({work.path("in/a.tm2"), work.path("in/b.tm2")}));
     QCOMPARE(script.seen.size(), 1);
@@ -54,9 +54,9 @@ void ModalScriptTest::chooseFolder()
     QVERIFY(QDir().mkpath(work.path("frames")));
     ModalScript script;
     script.chooseFolder(work.path("frames"));
-    QCOMPARE(QFileDialog::getExistingDirectory(nullptr, "Folder", QString(),
-                                               QFileDialog::ShowDirsOnly),
-             work.path("frames"));
+    QCOMPARE(
+        QFileDialog::getExistingDirectory(nullptr, "Folder", QString(), QFileDialog::ShowDirsOnly),
+        work.path("frames"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 
