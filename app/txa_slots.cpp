@@ -1,8 +1,12 @@
 #include "txa_ui.h"
 
-void txa_ui::on_extract_clicked() {}
+void txa_ui::on_extract_clicked()
+{
+}
 
-void txa_ui::on_insert_clicked() {}
+void txa_ui::on_insert_clicked()
+{
+}
 
 bool txa_ui::txaEdit(bool insert)
 {
