@@ -87,6 +87,7 @@ class ShrinkSlotTest : public QObject
 
 private slots:
     void shrinksEachPickedFile();
+    void countZeroCopiesWithTheFieldSet();
     void cancelledFileDialogWritesNothing();
     void closedDialogWritesNothing();
     void reopensAtZero();
@@ -138,6 +139,26 @@ void ShrinkSlotTest::shrinksEachPickedFile()
     QCOMPARE(readFile(work.path("in/a.vag")), a);
     QCOMPARE(readFile(work.path("in/b.vag")), tooShort);
     QCOMPARE(readFile(work.path("in/c.at3")), c);
+}
+
+void ShrinkSlotTest::countZeroCopiesWithTheFieldSet()
+{
+    WorkDir work;
+    QByteArray stale = vagFile(1000, 4);
+    stale.replace(12, 4, QByteArray("\x12\x34\x56\x78", 4));
+    QVERIFY(writeFile(work.path("in/a.vag"), stale));
+    txa_ui window;
+    window.show();
+
+    ModalScript script;
+    script.then(shrinkBy(0)).chooseFile(work.path("in/a.vag"));
+    clickShrinkSoundFiles(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    // 1,000 bytes: whole blocks up to 992, then the final 16; dataSize 1000 - 80.
+    QByteArray expected = stale.left(992) + stale.right(16);
+    expected.replace(12, 4, QByteArray("\x00\x00\x03\x98", 4));
+    QCOMPARE(readFile(work.path("SHRINKED/a.vag")), expected);
 }
 
 void ShrinkSlotTest::cancelledFileDialogWritesNothing()
