@@ -67,6 +67,8 @@ bool soundShrink(QString file, int blocks, bool raw)
     CFile out = openFile(output, "wb");
     if (!out)
         return false;
+    // The head goes out in large chunks: straight to the file, not split by a small buffer.
+    std::setvbuf(out.get(), nullptr, _IONBF, 0);
 
     // Every whole block that starts before the tail's new place; they all lie inside the input.
     const quint64 headBlocks = quint64(newLength - kBlock + kBlock - 1) / quint64(kBlock);
