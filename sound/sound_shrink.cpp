@@ -71,7 +71,8 @@ bool soundShrink(QString file, int blocks, bool raw)
     std::setvbuf(out.get(), nullptr, _IONBF, 0);
 
     // Every whole block that starts before the tail's new place; they all lie inside the input.
-    const quint64 headBlocks = quint64(newLength - kBlock + kBlock - 1) / quint64(kBlock);
+    const qint64 tailAt = newLength - kBlock;
+    const quint64 headBlocks = quint64((tailAt + kBlock - 1) / kBlock);
     Block16 buffer;
     bool ok = copyBlocks(in.get(), out.get(), buffer, headBlocks) == qint64(headBlocks) &&
               std::fwrite(tail.bytes, 1, sizeof tail.bytes, out.get()) == sizeof tail.bytes;
