@@ -252,16 +252,18 @@ void TxaExtractTest::templateAmongTheFrameFiles()
 {
     WorkDir work;
     TxaBuilder b;
-    const QByteArray p1 = pattern(64, 1), p2 = pattern(64, 2);
+    // A tail larger than a stream buffer, so that it is read from the file itself.
+    const QByteArray tmpl = tim2File(128, 128, pattern(16384, 9), pattern(20000, 7));
+    const QByteArray p1 = pattern(16384, 1), p2 = pattern(16384, 2);
     const quint32 o1 = b.pixels(p1), o2 = b.pixels(p2);
     QVERIFY(writeFile("a.TXA", b.texture({{"walk", {o1, o2}}}).build()));
-    QVERIFY(writeFile("t.tm2", plainTemplate()));
+    QVERIFY(writeFile("t.tm2", tmpl));
     extractArchive("a.TXA", {"t.tm2"});
     QVERIFY(QFile::remove(kFolder + "/walk (2).tm2"));
 
     extractArchive("a.TXA", {kFolder + "/walk.tm2"});
-    QCOMPARE(readFile(kFolder + "/walk.tm2"), withPixels(plainTemplate(), p1));
-    QCOMPARE(readFile(kFolder + "/walk (2).tm2"), withPixels(plainTemplate(), p2));
+    QCOMPARE(readFile(kFolder + "/walk.tm2"), withPixels(tmpl, p1));
+    QCOMPARE(readFile(kFolder + "/walk (2).tm2"), withPixels(tmpl, p2));
 }
 
 QTEST_MAIN(TxaExtractTest)
