@@ -6,6 +6,7 @@
 #include "common/file_name.h"
 #include "texture/tim2_format.h"
 #include "texture/txa_frames.h"
+#include "texture/txa_pixels.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +28,8 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
 {
     const QString folder = QLatin1String("./TXA - ") + fileNameOf(archivePath);
     const quint64 archiveSize = quint64(txaStreamSize(archive));
-    Block16 buffer; // one block buffer for every copy, as the frame files' last blocks show
+    // One block buffer for the pixels and the tails, as a frame file's last blocks show.
+    TxaPixelCopy pixels;
 
     const quint32 textures = qMin(tables.textureCount, txa::kMaxTextures);
     for (quint32 t = 0; t < textures; ++t) {
@@ -46,13 +48,15 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
         const quint64 tailAt = quint64(tim2::kPixelsAt) + pixelCount;
         const quint64 templateSize = quint64(txaStreamSize(templateFile.get()));
         const QFileInfo templateInfo(templatePath);
+        const QString templateName = templateInfo.fileName();
 
         QDir().mkdir(folder);
         walkTxaFrames(texture, [&](const TxaAnimation &animation, quint64 index,
                                    quint64 pixelOffset) {
             const QString framePath = txaFramePath(folder, txaAnimationName(animation), index);
             // A template picked among earlier frame files must not be emptied while in use.
-            if (QFileInfo(framePath) == templateInfo)
+            if (fileNameOf(framePath).compare(templateName, Qt::CaseInsensitive) == 0 &&
+                QFileInfo(framePath) == templateInfo)
                 return;
             CFile frame = openFile(framePath, "wb");
             if (!frame)
@@ -60,10 +64,10 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
             std::fwrite(header, 1, sizeof header, frame.get());
             // The copy ends with the block that reaches the archive's end.
             if (pixelOffset < archiveSize && std::fseek(archive, long(pixelOffset), SEEK_SET) == 0)
-                copyBlocks(archive, frame.get(), buffer, pixelBlocks);
+                pixels.copy(archive, frame.get(), pixelBlocks);
             if (tailAt < templateSize &&
                 std::fseek(templateFile.get(), long(tailAt), SEEK_SET) == 0)
-                copyBlocks(templateFile.get(), frame.get(), buffer);
+                copyBlocks(templateFile.get(), frame.get(), pixels.buffer);
         });
     }
 }

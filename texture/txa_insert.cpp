@@ -1,10 +1,10 @@
 #include "texture/txa_insert.h"
 
-#include "common/block_copy.h"
 #include "common/bytes.h"
 #include "common/cfile.h"
 #include "texture/tim2_format.h"
 #include "texture/txa_frames.h"
+#include "texture/txa_pixels.h"
 
 namespace {
 
@@ -17,32 +17,12 @@ quint16 readLe16At(std::FILE *file, long at)
     return getLe16(b);
 }
 
-// Copies up to `blocks` 16-byte blocks from `frame` into `archive` at `pixelOffset`, cut at
-// the archive's end so that the archive never grows.
-void writePixels(std::FILE *frame, std::FILE *archive, quint64 archiveSize, quint64 pixelOffset,
-                 quint64 blocks, Block16 &buffer)
-{
-    if (pixelOffset >= archiveSize)
-        return;
-    if (std::fseek(frame, tim2::kPixelsAt, SEEK_SET) != 0 ||
-        std::fseek(archive, long(pixelOffset), SEEK_SET) != 0)
-        return;
-    const quint64 room = archiveSize - pixelOffset;
-    const quint64 fit = qMin(blocks, room / 16);
-    if (copyBlocks(frame, archive, buffer, fit) != qint64(fit) || fit == blocks || room % 16 == 0)
-        return;
-    // The archive ends inside the next block: write only what it holds of it.
-    const size_t got = std::fread(buffer.bytes, 1, 16, frame);
-    if (got > 0)
-        std::fwrite(buffer.bytes, 1, size_t(room % 16), archive);
-}
-
 } // namespace
 
 void insertTxaFrames(std::FILE *archive, const QString &folder, const TxaTables &tables)
 {
     const quint64 archiveSize = quint64(txaStreamSize(archive));
-    Block16 buffer;
+    TxaPixelCopy pixels;
 
     const quint32 textures = qMin(tables.textureCount, txa::kMaxTextures);
     for (quint32 t = 0; t < textures; ++t) {
@@ -59,7 +39,11 @@ void insertTxaFrames(std::FILE *archive, const QString &folder, const TxaTables 
                 blocks = (width * height + 15) / 16;
                 sizeKnown = true;
             }
-            writePixels(frame.get(), archive, archiveSize, pixelOffset, blocks, buffer);
+            // Written in place: the archive never grows.
+            if (pixelOffset < archiveSize &&
+                std::fseek(frame.get(), tim2::kPixelsAt, SEEK_SET) == 0 &&
+                std::fseek(archive, long(pixelOffset), SEEK_SET) == 0)
+                pixels.copy(frame.get(), archive, blocks, archiveSize - pixelOffset);
         });
     }
 }

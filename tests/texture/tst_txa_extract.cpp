@@ -46,6 +46,8 @@ private slots:
     void unusualTemplates();
     void pixelsAtTheArchiveEnd_data();
     void pixelsAtTheArchiveEnd();
+    void frameLargerThanACopyChunk_data();
+    void frameLargerThanACopyChunk();
     void hostileNameStaysInTheFolder();
     void templateAmongTheFrameFiles();
 };
@@ -227,6 +229,37 @@ void TxaExtractTest::pixelsAtTheArchiveEnd()
     QCOMPARE(readFile(kFolder + "/end.tm2"),
              plainTemplate().left(64) + pixels + plainTemplate().mid(128));
     QCOMPARE(readFile("a.TXA"), archive);
+}
+
+void TxaExtractTest::frameLargerThanACopyChunk_data()
+{
+    QTest::addColumn<int>("available"); // archive bytes from the frame's start to the end
+    const int pixelCount = 1025 * 1024; // a MiB and a KiB
+    QTest::newRow("all there") << pixelCount + 100;
+    QTest::newRow("cut in the block after the first MiB") << (1 << 20) + 5;
+    QTest::newRow("cut inside a later block") << pixelCount - 1000 + 5;
+}
+
+// Bytes a cut last block lacks are those of the block before it, across chunk boundaries.
+void TxaExtractTest::frameLargerThanACopyChunk()
+{
+    QFETCH(int, available);
+    WorkDir work;
+    const int pixelCount = 1025 * 1024;
+    const QByteArray tmpl = tim2File(1025, 1024, pattern(pixelCount, 9), pattern(1024, 7));
+    const auto build = [](quint32 at) { return TxaBuilder().texture({{"big", {at}}}).build(); };
+    const quint32 size = quint32(build(0).size());
+    const QByteArray archive = build(size) + pattern(available, 3);
+    QVERIFY(writeFile("a.TXA", archive));
+    QVERIFY(writeFile("t.tm2", tmpl));
+
+    extractArchive("a.TXA", {"t.tm2"});
+    QByteArray pixels = archive.mid(int(size), pixelCount);
+    if (pixels.size() % 16) {
+        const int whole = int(pixels.size()) / 16 * 16;
+        pixels += pixels.mid(whole - 16 + pixels.size() % 16, 16 - pixels.size() % 16);
+    }
+    QCOMPARE(readFile(kFolder + "/big.tm2"), tmpl.left(64) + pixels + tmpl.mid(64 + pixelCount));
 }
 
 void TxaExtractTest::hostileNameStaysInTheFolder()

@@ -48,6 +48,13 @@ void TxaInsertTest::extractThenInsertChangesNothing_data()
     QTest::newRow("17 pixels") << archive << tim2File(17, 1, pattern(17, 9), pattern(1024));
     QTest::newRow("no tail") << archive << tim2File(16, 3, pattern(48, 9), {});
 
+    TxaBuilder large;
+    const quint32 l1 = large.pixels(pattern(1025 * 1024 + 8, 1));
+    const quint32 l2 = large.pixels(pattern(1025 * 1024 + 8, 2));
+    QTest::newRow("frames larger than a copy chunk")
+        << large.texture({{"big", {l1, l2}}}).build()
+        << tim2File(1025, 1024, pattern(1025 * 1024, 9), pattern(1024));
+
     const auto atEnd = [](quint32 at) { return TxaBuilder().texture({{"end", {at}}}).build(); };
     const quint32 size = quint32(atEnd(0x400).size());
     QTest::newRow("frame cut by the archive's end")
