@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kChunk = 1 << 16;
+constexpr int kChunk = int(kCopyChunk);
 
 QByteArray bufferBytes(const Block16 &buffer)
 {
