@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -28,23 +29,70 @@ quint32 readU32(std::FILE *archive, quint64 at)
     return getLe32(raw);
 }
 
-// Copies `count` bytes from `at`, rounded up to whole 16-byte blocks. The block that reaches the
-// archive's end is written whole, over what the buffer held from the block before, and ends the
-// copy: a corrupt size writes at most the archive's rest and one block.
-void copyEntry(std::FILE *archive, quint64 at, quint32 count, std::FILE *out, Block16 &buffer)
+// The copy of one entry: `count` bytes from `at`, rounded up to whole 16-byte blocks, through
+// the extraction's one buffer. The block that reaches the archive's end is written whole, over
+// what the buffer held from the block before, and ends the copy: a corrupt size writes at most
+// the archive's rest and one block.
+class EntryCopy
 {
-    const quint64 blocks = (quint64(count) + sscf::kBlock - 1) / sscf::kBlock;
-    if (!seekTo(archive, at)) {
-        std::fwrite(buffer.bytes, 1, sizeof buffer.bytes, out);
-        return;
+public:
+    EntryCopy(std::FILE *archive, quint64 at, quint32 count, Block16 &buffer)
+        : archive(archive), buffer(buffer), blocksLeft((quint64(count) + 15) / 16),
+          unreachable(!seekTo(archive, at))
+    {
     }
-    const qint64 copied = copyBlocks(archive, out, buffer, blocks);
-    if (copied < 0 || quint64(copied) == blocks)
-        return;
-    // copyBlocks leaves out a read that delivers nothing; here that block still goes out whole.
-    const qint64 delivered = qint64(std::ftell(archive)) - qint64(at);
-    if (delivered == copied * qint64(sscf::kBlock))
-        std::fwrite(buffer.bytes, 1, sizeof buffer.bytes, out);
+
+    // Reads the next block into the buffer; false when the copy has no block left.
+    bool next()
+    {
+        if (blocksLeft == 0)
+            return false;
+        uchar block[16];
+        const size_t got = unreachable ? 0 : std::fread(block, 1, sizeof block, archive);
+        std::memcpy(buffer.bytes, block, got);
+        --blocksLeft;
+        if (got < sizeof block)
+            blocksLeft = 0;
+        return true;
+    }
+
+    // Writes every block left to `out`, in large chunks.
+    void writeRest(std::FILE *out)
+    {
+        if (blocksLeft > 0 && !unreachable) {
+            const long from = std::ftell(archive);
+            const qint64 copied = copyBlocks(archive, out, buffer, blocksLeft);
+            if (copied < 0)
+                return;
+            blocksLeft -= quint64(copied);
+            if (std::ftell(archive) - from < copied * 16)
+                blocksLeft = 0; // its last block was partial
+        }
+        // copyBlocks leaves out a read that delivers nothing; here that block still goes out.
+        if (next())
+            std::fwrite(buffer.bytes, 1, sizeof buffer.bytes, out);
+    }
+
+private:
+    std::FILE *archive;
+    Block16 &buffer;
+    quint64 blocksLeft;
+    bool unreachable; // the copy starts past any archive we accept
+};
+
+// Writes a VAG entry as a VAG file in one pass: the bytes that writing its entry layout and
+// converting that file would give, that is the 80-byte VAG header made from the first block,
+// then the blocks from +48 on.
+void writeVagFile(EntryCopy &copy, const Block16 &buffer, std::FILE *out)
+{
+    uchar head[sscf::kVagEntryHeaderSize] = {};
+    for (size_t at = 0; at < sizeof head && copy.next(); at += sizeof buffer.bytes)
+        std::memcpy(head + at, buffer.bytes, sizeof buffer.bytes);
+    uchar header[vag::kHeaderSize];
+    putVagHeader(header, getLe32(head + sscf::kBodySizeAt), getLe32(head + sscf::kSampleRateAt),
+                 getLe32(head + sscf::kChannelsAt));
+    if (std::fwrite(header, 1, sizeof header, out) == sizeof header)
+        copy.writeRest(out);
 }
 
 } // namespace
@@ -106,11 +154,11 @@ bool sscfExtract(QString sscf, bool raw)
         CFile out = openFile(path, "wb");
         if (!out)
             continue; // its number stays used
-        if (count != 0)
-            copyEntry(in, from, count, out.get(), buffer);
-        out.close();
-        if (!atrac3 && !raw)
-            vagConvert(path, true);
+        EntryCopy copy(in, from, count, buffer);
+        if (atrac3 || raw)
+            copy.writeRest(out.get());
+        else
+            writeVagFile(copy, buffer, out.get());
     }
     return true;
 }

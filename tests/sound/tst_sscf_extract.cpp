@@ -1,4 +1,5 @@
 #include "sound/sscf_extract.h"
+#include "sound/vag_convert.h"
 #include "sscf_builder.h"
 #include "work_dir.h"
 
@@ -101,6 +102,8 @@ class SscfExtractTest : public QObject
 private slots:
     void contents_data();
     void contents();
+    void convertedIsRawThenConverted_data() { contents_data(); }
+    void convertedIsRawThenConverted();
     void fullTableOf256Slots();
     void refusedArchives_data();
     void refusedArchives();
@@ -238,6 +241,24 @@ void SscfExtractTest::contents()
     const Files got = filesBelow("SSCF - x.SSCF");
     QCOMPARE(sizes(got), sizes(expected));
     QVERIFY(got == expected);
+}
+
+// A converted extraction gives the files that a raw one gives once each .vag file is converted.
+void SscfExtractTest::convertedIsRawThenConverted()
+{
+    QFETCH(QByteArray, archive);
+    WorkDir work;
+    QVERIFY(writeFile("x.SSCF", archive));
+    QVERIFY(sscfExtract("x.SSCF", true));
+    QVERIFY(QDir().rename("SSCF - x.SSCF", "raw"));
+    QDirIterator it("raw/@VAG", QDir::Files);
+    while (it.hasNext())
+        QVERIFY(vagConvert(it.next(), true));
+    QVERIFY(sscfExtract("x.SSCF", false));
+    const Files converted = filesBelow("SSCF - x.SSCF");
+    const Files expected = filesBelow("raw");
+    QCOMPARE(sizes(converted), sizes(expected));
+    QVERIFY(converted == expected);
 }
 
 void SscfExtractTest::fullTableOf256Slots()

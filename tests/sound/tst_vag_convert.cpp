@@ -1,3 +1,4 @@
+#include "common/block_copy.h"
 #include "sound/vag_convert.h"
 #include "sscf_builder.h"
 #include "work_dir.h"
@@ -93,10 +94,11 @@ void VagConvertTest::toVag_data()
     const QByteArray d22 = pattern(22, 4);
     QTest::newRow("a last partial block repeats the block before")
         << entryFile(38, 1, 8000, 3, kJunk32, d22) << vagFile(3, 22, 8000, d22 + d22.mid(6, 10));
-    const QByteArray big = pattern(200003, 5);
+    const int bigSize = 2 * int(kCopyChunk) + 3;
+    const QByteArray big = pattern(bigSize, 5);
     QTest::newRow("data over several chunks")
-        << entryFile(200019, 1, 48000, 3, kJunk32, big)
-        << vagFile(3, 200003, 48000, big + big.mid(199987, 13));
+        << entryFile(quint32(bigSize) + 16, 1, 48000, 3, kJunk32, big)
+        << vagFile(3, quint32(bigSize), 48000, big + big.mid(bigSize - 16, 13));
 
     QTest::newRow("too short for the rate: fields count as 0")
         << le32(100) + QByteArray("\x11\x22\x33\x44\x55\x66", 6) << vagFile(0, 84, 0, {});
@@ -146,7 +148,7 @@ void VagConvertTest::toEntry_data()
         << vagFile(3, 32, 22050, d32, "XXXX") << toolEntry(48, 22050, d32);
     QTest::newRow("too short for dataSize: fields count as 0")
         << vagFile(3, 84, 22050, {}).left(14) << toolEntry(16, 0, {});
-    const QByteArray big = pattern(3 * 65536 + 9, 4);
+    const QByteArray big = pattern(2 * int(kCopyChunk) + 9, 4);
     QTest::newRow("data over several chunks")
         << vagFile(3, big.size(), 48000, big)
         << toolEntry(big.size() + 16, 48000, big + big.mid(big.size() - 16, 7));
@@ -169,7 +171,7 @@ void VagConvertTest::toEntry()
 void VagConvertTest::roundTrip_data()
 {
     QTest::addColumn<int>("dataSize");
-    for (int size : {0, 16, 96, 65536 + 48})
+    for (int size : {0, 16, 96, int(kCopyChunk) + 48})
         QTest::addRow("%d data bytes", size) << size;
 }
 
@@ -246,7 +248,7 @@ void VagConvertTest::fullDiskLeavesFileUnchanged_data()
     QTest::addColumn<bool>("toVag");
     QTest::addColumn<int>("dataSize");
     for (bool toVag : {true, false}) {
-        for (int size : {16, 4 * 65536}) {
+        for (int size : {16, 2 * int(kCopyChunk)}) {
             QTest::addRow("%s, %d data bytes", toVag ? "to VAG" : "to entry", size)
                 << toVag << size;
         }
