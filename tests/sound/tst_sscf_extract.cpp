@@ -10,7 +10,9 @@
 #include <QMap>
 #include <QtEndian>
 #include <QtTest>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -297,6 +299,7 @@ void SscfExtractTest::refusedArchives()
     setLe32(archive, 64, tableEnd);
     QVERIFY(makeSparse("bad.SSCF", archive, qMax(size, qint64(archive.size()))));
     QVERIFY(!sscfExtract("bad.SSCF", false));
+    QVERIFY(hasFolders("SSCF - bad.SSCF"));
     QVERIFY(filesBelow("SSCF - bad.SSCF").isEmpty());
 }
 
@@ -345,8 +348,10 @@ void SscfExtractTest::folderNamedAfterArchive()
 
 void SscfExtractTest::readOnlyArchive()
 {
+#ifdef Q_OS_UNIX
     if (geteuid() == 0)
         QSKIP("root may write to any file");
+#endif
     WorkDir work;
     const QByteArray data = pattern(16);
     QVERIFY(writeFile("ro.SSCF", SscfBuilder().vag(data).build()));
