@@ -37,9 +37,12 @@ class EntryCopy
 {
 public:
     EntryCopy(std::FILE *archive, quint64 at, quint32 count, Block16 &buffer)
-        : archive(archive), buffer(buffer), blocksLeft((quint64(count) + 15) / 16),
-          unreachable(!seekTo(archive, at))
+        : archive(archive), buffer(buffer), blocksLeft((quint64(count) + 15) / 16)
     {
+        // The entry's first bytes were just read there, so the seek only fails on a broken
+        // stream; nothing is copied then.
+        if (!seekTo(archive, at))
+            blocksLeft = 0;
     }
 
     // Reads the next block into the buffer; false when the copy has no block left.
@@ -48,7 +51,7 @@ public:
         if (blocksLeft == 0)
             return false;
         uchar block[16];
-        const size_t got = unreachable ? 0 : std::fread(block, 1, sizeof block, archive);
+        const size_t got = std::fread(block, 1, sizeof block, archive);
         std::memcpy(buffer.bytes, block, got);
         --blocksLeft;
         if (got < sizeof block)
@@ -59,7 +62,7 @@ public:
     // Writes every block left to `out`, in large chunks.
     void writeRest(std::FILE *out)
     {
-        if (blocksLeft > 0 && !unreachable) {
+        if (blocksLeft > 0) {
             const long from = std::ftell(archive);
             const qint64 copied = copyBlocks(archive, out, buffer, blocksLeft);
             if (copied < 0)
@@ -77,7 +80,6 @@ private:
     std::FILE *archive;
     Block16 &buffer;
     quint64 blocksLeft;
-    bool unreachable; // the copy starts past any archive we accept
 };
 
 // Writes a VAG entry as a VAG file in one pass: the bytes that writing its entry layout and
