@@ -21,6 +21,8 @@
 namespace {
 
 constexpr qint64 kTileBytes = 128; // 16 bytes across, 8 rows
+// The clean case moves whole bands in chunks of about this size, to keep system calls few.
+constexpr quint32 kChunkBytes = 1 << 18;
 
 struct Walk
 {
@@ -117,32 +119,47 @@ bool tilesCleanly(const Walk &walk, bool interlace, qint64 inputSize)
     return inputSize >= tim2::kPixelsAt + readsEnd;
 }
 
-// The clean case a band at a time in memory, both streams moved straight on. Afterwards the
-// moved stream is placed where the walk leaves it: just behind the last block it met.
+// The clean case in memory, some bands at a time, both streams moved straight on. Afterwards
+// the moved stream is placed where the walk leaves it: just behind the last block it met.
 void convertByBands(std::FILE *in, std::FILE *out, const Walk &walk, bool interlace)
 {
     const quint32 blocks = walk.blocks();
     const quint32 perBand = walk.blocksPerBand();
-    std::vector<uchar> plain(walk.bandLength);
-    std::vector<uchar> tiled(walk.bandLength);
+    const quint32 perChunk = std::max<quint32>(1, kChunkBytes / walk.bandLength) * perBand;
+    std::vector<uchar> plain(size_t(perChunk) * 16);
+    std::vector<uchar> tiled(plain.size());
     qint64 lastBlockEnd = 0;
-    for (quint32 first = 0; first < blocks; first += perBand) {
-        const quint32 count = std::min(perBand, blocks - first);
-        const quint32 extent = walk.bandExtent(count);
+    for (quint32 first = 0; first < blocks; first += perChunk) {
+        // Every band of a chunk is whole, but for the picture's last one.
+        const quint32 count = std::min(perChunk, blocks - first);
+        const quint32 lastBand = (count - 1) / perBand;
+        const quint32 inLastBand = count - lastBand * perBand;
+        const quint32 plainBytes = lastBand * walk.bandLength + walk.bandExtent(inLastBand);
         if (interlace) {
-            std::fread(plain.data(), 1, extent, in);
-            for (quint32 j = 0; j < count; ++j)
-                std::memcpy(&tiled[16 * j], &plain[walk.inBand(j)], 16);
-            std::fwrite(tiled.data(), 1, 16 * count, out);
+            std::fread(plain.data(), 1, plainBytes, in);
         } else {
             // A short last band leaves gaps between its rows, and they stay zero.
-            std::fill(plain.begin(), plain.begin() + extent, uchar(0));
+            if (inLastBand < perBand)
+                std::fill(plain.begin(), plain.begin() + plainBytes, uchar(0));
             std::fread(tiled.data(), 1, 16 * count, in);
-            for (quint32 j = 0; j < count; ++j)
-                std::memcpy(&plain[walk.inBand(j)], &tiled[16 * j], 16);
-            std::fwrite(plain.data(), 1, extent, out);
         }
-        lastBlockEnd = qint64(first / perBand) * walk.bandLength + walk.inBand(count - 1) + 16;
+        for (quint32 band = 0; band <= lastBand; ++band) {
+            uchar *plainBand = plain.data() + size_t(band) * walk.bandLength;
+            uchar *tiledBand = tiled.data() + size_t(band) * walk.bandLength;
+            const quint32 inThisBand = band < lastBand ? perBand : inLastBand;
+            for (quint32 j = 0; j < inThisBand; ++j) {
+                if (interlace)
+                    std::memcpy(tiledBand + 16 * j, plainBand + walk.inBand(j), 16);
+                else
+                    std::memcpy(plainBand + walk.inBand(j), tiledBand + 16 * j, 16);
+            }
+        }
+        if (interlace)
+            std::fwrite(tiled.data(), 1, 16 * count, out);
+        else
+            std::fwrite(plain.data(), 1, plainBytes, out);
+        lastBlockEnd = 16 * qint64(first) + qint64(lastBand) * walk.bandLength +
+                       walk.inBand(inLastBand - 1) + 16;
     }
     seekTo(interlace ? in : out, tim2::kPixelsAt + lastBlockEnd);
 }

@@ -187,6 +187,15 @@ void Tim2InterlaceTest::matchesStepByStep_data()
                 add(width, height, length, interlace);
         }
     }
+    // Pictures of many bands, the last one short, in whole and cut short.
+    for (bool interlace : {true, false}) {
+        for (auto [width, height] : {std::pair{16, 16389}, {4096, 70}, {2048, 131}, {1024, 259}}) {
+            const qint64 pixelsEnd = 64 + width * height;
+            for (qint64 length : {pixelsEnd / 2, pixelsEnd, pixelsEnd + 1024,
+                                  pixelsEnd + 4 * width + 5, pixelsEnd + 8 * width + 2000})
+                add(width, height, length, interlace);
+        }
+    }
     // And sizes and lengths at random.
     QRandomGenerator random(2024);
     for (int i = 0; i < 300; ++i) {
