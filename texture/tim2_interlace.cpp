@@ -15,8 +15,8 @@
 // each block: at the start of a band by an absolute seek, at the start of a further tile by the
 // back step, at a further row of a tile by the row step, each relative to where it stands.
 // Where the picture is no clean tiling or the input ends early, that walk meets some bytes
-// twice, misses others and reads past the end; it is followed to the letter, because users
-// rely on getting the same bytes from every file, whatever its shape.
+// twice, misses others and reaches past the end; it is then followed block by block, since
+// every byte written depends on where the two streams stand.
 
 namespace {
 
