@@ -3,6 +3,8 @@
 #   ./corvale.sh run             build and start the toolbox (outputs land in the current folder)
 #   ./corvale.sh test            build and run every test
 #   ./corvale.sh test-sanitized  the tests again under AddressSanitizer and UBSan
+#   ./corvale.sh bench [--quick] time every tool against cp (bench/README.md)
+# CORVALE_JOBS sets how many compile jobs a build runs (default: every core).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -25,7 +27,7 @@ build() {
     local dir=$1
     shift
     cmake -S "$root" -B "$root/$dir" -G Ninja "$@"
-    cmake --build "$root/$dir" -j "$(nproc)"
+    cmake --build "$root/$dir" -j "${CORVALE_JOBS:-$(nproc)}"
 }
 
 run_tests() {
@@ -50,8 +52,14 @@ test-sanitized)
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=print_stacktrace=1 \
         run_tests build-sanitized
     ;;
+bench)
+    shift
+    install_missing python3
+    build build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCORVALE_BENCH=ON
+    exec python3 "$root/bench/bench.py" --driver "$root/build-bench/bench/corvale_bench" "$@"
+    ;;
 *)
-    echo "usage: $0 run | test | test-sanitized" >&2
+    echo "usage: $0 run | test | test-sanitized | bench [--quick]" >&2
     exit 2
     ;;
 esac
