@@ -198,13 +198,14 @@ class Failure(Exception):
 
 
 def run_once(argv, cwd):
-    """Runs one process; returns (seconds it reported or took, peak resident KiB)."""
+    """Runs one process; returns (seconds it reported or took, peak resident KiB it reported
+    or None)."""
     out_path = os.path.join(cwd, ".bench-stdout")
     err_path = os.path.join(cwd, ".bench-stderr")
     with open(out_path, "wb") as out, open(err_path, "wb") as err:
         start = time.perf_counter()
         child = subprocess.Popen(argv, cwd=cwd, stdout=out, stderr=err)
-        _, status, usage = os.wait4(child.pid, 0)
+        _, status, _ = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
         child.returncode = os.waitstatus_to_exitcode(status)
     with open(out_path) as f:
@@ -216,10 +217,12 @@ def run_once(argv, cwd):
     if child.returncode != 0:
         last = errors.strip().splitlines()[-3:]
         raise Failure("%s failed (%d): %s" % (" ".join(argv), child.returncode, " / ".join(last)))
-    for line in printed.splitlines():
-        if line.startswith("ns "):
-            return int(line[3:]) / 1e9, usage.ru_maxrss
-    return wall, usage.ru_maxrss
+    # The rusage of a child counts, on Linux, this process's size at the fork too: the driver
+    # reports its own peak.
+    reported = dict(line.split(" ", 1) for line in printed.splitlines() if " " in line)
+    seconds = int(reported["ns"]) / 1e9 if "ns" in reported else wall
+    peak = int(reported["peak-kib"]) if "peak-kib" in reported else None
+    return seconds, peak
 
 
 def remove(path):
@@ -267,12 +270,13 @@ class Case:
 
 
 class Bench:
-    def __init__(self, driver, tmp, runs, short_runs, sync):
+    def __init__(self, driver, tmp, runs, short_runs, sync, only=None):
         self.driver = driver
         self.tmp = tmp
         self.runs = runs
         self.short_runs = short_runs
         self.sync = sync
+        self.only = only  # names of the cases to time; the others run once, untimed
         self.empty = os.path.join(tmp, "empty")
         open(self.empty, "wb").close()
         self.results = []  # dicts, one per case and scale
@@ -280,8 +284,18 @@ class Bench:
         self.checks = []  # (what, held)
 
     def time_case(self, scale, case):
+        if self.only and case.name not in self.only:
+            # Still run: later cases may need its output.
+            os.makedirs(case.cwd, exist_ok=True)
+            try:
+                case.prepare()
+                run_once([self.driver] + case.args, case.cwd)
+                return True
+            except Failure as failure:
+                print("FAILED %s (%s, untimed): %s" % (case.name, scale.name, failure))
+                return False
         cp_out = os.path.join(self.tmp, "cp-output")
-        cp_times, start_times, tool_times, cp_rss, tool_rss = [], [], [], [], []
+        cp_times, start_times, tool_times, tool_rss = [], [], [], []
         os.makedirs(case.cwd, exist_ok=True)
         try:
             # Starting a process costs some milliseconds here, and varies by as much as a
@@ -298,9 +312,8 @@ class Bench:
                 start_times.append(seconds)
                 remove(cp_out)
                 self.settle()
-                seconds, rss = run_once(["cp", case.main_input, cp_out], self.tmp)
+                seconds, _ = run_once(["cp", case.main_input, cp_out], self.tmp)
                 cp_times.append(seconds)
-                cp_rss.append(rss)
                 if run == 1 and seconds < SHORT_CP_SECONDS:
                     runs = max(runs, self.short_runs)
                 remove(cp_out)
@@ -320,7 +333,6 @@ class Bench:
             "cp": statistics.median(cp_times) - statistics.median(start_times),
             "tool": statistics.median(tool_times),
             "rss": max(tool_rss),
-            "cp_rss": max(cp_rss),
             "digest": digest(case.output),
         }
         # With tiny inputs (the quick run) cp's own work can vanish in the noise of its start.
@@ -528,6 +540,8 @@ def main():
     parser.add_argument("--runs", type=int, help="runs per case (default 5, quick 2)")
     parser.add_argument("--short-runs", type=int,
                         help="runs per case whose cp is short (default 21, quick 2)")
+    parser.add_argument("--only", nargs="+", choices=sorted(TARGETS), metavar="CASE",
+                        help="time only these cases (the others run once, untimed)")
     parser.add_argument("--tmp", help="folder to make the temporary folder in")
     parser.add_argument("--output", help="also write the report (Markdown) to this file")
     args = parser.parse_args()
@@ -537,7 +551,8 @@ def main():
     driver = os.path.abspath(args.driver)
     tmp = tempfile.mkdtemp(prefix="corvale-bench-", dir=args.tmp)
     short_runs = max(runs, args.short_runs or (2 if args.quick else 21))
-    bench = Bench(driver, tmp, runs, short_runs, sync=not args.quick)
+    bench = Bench(driver, tmp, runs, short_runs, sync=not args.quick,
+                  only=args.only)
     started = time.time()
     try:
         for scale in scales:

@@ -9,7 +9,8 @@
 //   corvale_bench sound-shrink FILE BLOCKS raw|vag
 //   corvale_bench archive-shrink ARCHIVE REFERENCE
 //
-// Prints "ns <nanoseconds>" on success; exits 1 with a reason when the tool reports a failure.
+// Prints "ns <nanoseconds>" and "peak-kib <peak resident memory>" on success; exits 1 with a
+// reason when the tool reports a failure.
 
 #include "common/cfile.h"
 #include "modal_script.h"
@@ -23,6 +24,7 @@
 #include "txa_ui.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QStringList>
@@ -91,6 +93,20 @@ QString archiveShrink(const QString &archivePath, const QString &referencePath)
     return QString();
 }
 
+// The process's peak resident memory in KiB, or -1 where it cannot be told. It is read from
+// /proc: the rusage a parent gets counts, on Linux, the parent's own size at the fork as well.
+long long peakResidentKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,6 +158,7 @@ int main(int argc, char **argv)
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
     if (!why.isEmpty())
         return fail(name + QStringLiteral(": ") + why);
-    std::printf("ns %lld\n", static_cast<long long>(elapsed.count()));
+    std::printf("ns %lld\npeak-kib %lld\n", static_cast<long long>(elapsed.count()),
+                peakResidentKib());
     return 0;
 }
