@@ -60,6 +60,7 @@ struct Table
     quint32 storedSize = 0;
     quint32 tableStart = 0;
     quint32 count = 0;
+    // The offsets read from the table; the rebuild puts the entries' new offsets in their place.
     quint32 slotValues[sscf::kMaxSlots] = {};
 };
 
@@ -105,7 +106,8 @@ public:
         for (quint32 i = 0; i < table.count; ++i) {
             if (table.slotValues[i] == 0)
                 continue;
-            if (!writeEntry(table.slotValues[i], table.slotValues[i]) || length >= quint64(kMaxInputSize))
+            quint32 &slot = table.slotValues[i];
+            if (!writeEntry(slot, slot) || length >= quint64(kMaxInputSize))
                 return false;
         }
         return true;

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,8 @@ private slots:
     void refusesTablesItCannotRebuild_data();
     void refusesTablesItCannotRebuild();
     void neverTouchesAnArchiveItCannotCopy();
+    void keepsTheArchivesOwnFile_data();
+    void keepsTheArchivesOwnFile();
     void writeFailureLeavesTheArchiveWhole_data();
     void writeFailureLeavesTheArchiveWhole();
 };
@@ -434,6 +437,50 @@ void SscfInsertTest::neverTouchesAnArchiveItCannotCopy()
     QCOMPARE(readFile("cache.tmp"), archive);
 }
 
+// Rebuilt or put back, the archive stays the same file: a link to it still leads to it, and
+// what it leads to is the rebuilt or the original archive.
+void SscfInsertTest::keepsTheArchivesOwnFile_data()
+{
+    QTest::addColumn<bool>("symbolic");
+    QTest::addColumn<quint32>("size");
+    QTest::addColumn<int>("result");
+    QTest::newRow("symbolic link, rebuilt") << true << 0u << 0;
+    QTest::newRow("symbolic link, too big") << true << 16u << 144;
+    QTest::newRow("hard link, rebuilt") << false << 0u << 0;
+    QTest::newRow("hard link, too big") << false << 16u << 144;
+}
+
+void SscfInsertTest::keepsTheArchivesOwnFile()
+{
+    QFETCH(bool, symbolic);
+    QFETCH(quint32, size);
+    QFETCH(int, result);
+    WorkDir work;
+    const QByteArray original = SscfBuilder().vag(pattern(64, 1)).build();
+    QVERIFY(writeFile("real.SSCF", original));
+    if (symbolic)
+        QVERIFY(QFile::link("real.SSCF", kArchive));
+    else
+        QCOMPARE(::link("real.SSCF", qPrintable(kArchive)), 0);
+    struct stat before = {};
+    QCOMPARE(::stat("real.SSCF", &before), 0);
+    const QByteArray vag = pattern(16, 2);
+    writeSounds({{"@VAG/0.vag", vagFile(vag)}});
+
+    QCOMPARE(sscfInsert(kArchive, kFolder, size, false), result);
+    const QByteArray expected =
+        result == 0 ? expectedArchive(SscfBuilder().vag(vag), original.size(), original.size())
+                    : original;
+    QCOMPARE(readFile("real.SSCF"), expected);
+    QCOMPARE(readFile(kArchive), expected);
+    QCOMPARE(QFileInfo(kArchive).isSymLink(), symbolic);
+    struct stat after = {};
+    QCOMPARE(::stat("real.SSCF", &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(leftovers(), QStringList());
+}
+
 // A child process runs the rebuild with its file size limited, so that a write fails part way
 // (SIGXFSZ ignored: the write returns an error). The archive ends rebuilt or as it was.
 void SscfInsertTest::writeFailureLeavesTheArchiveWhole_data()
@@ -446,6 +493,8 @@ void SscfInsertTest::writeFailureLeavesTheArchiveWhole_data()
     // The archive holds 4096 bytes: the limit lets its copy be made.
     QTest::newRow("entries past the limit") << quint64(4096) << 0u << 5000 << 16 << -1;
     QTest::newRow("zeros past the limit") << quint64(8192) << 20000u << 1008 << 16 << -1;
+    // The last zero blocks stay in the stream's buffer until the archive is closed.
+    QTest::newRow("zeros past the limit at close") << quint64(4100) << 4200u << 1008 << 2832 << -1;
     QTest::newRow("converted file past the limit") << quint64(4096) << 0u << 1000 << 5000 << -1;
     QTest::newRow("within the limit") << quint64(65536) << 8192u << 1008 << 6000 << 0;
 }
