@@ -19,7 +19,8 @@ const QString kCache = QStringLiteral("cache.tmp");
 
 // The three header fields end here; the entry table must lie behind them.
 constexpr quint64 kHeaderEnd = sscf::kEntryTableEndAt + 4;
-constexpr qint64 kChunk = 1 << 16;
+// Whole-file copies move this much at a time: large enough to run at the disk's speed.
+constexpr qint64 kChunk = 1 << 20;
 
 bool seekTo(std::FILE *f, quint64 at)
 {
@@ -51,6 +52,38 @@ bool writeZeros(std::FILE *out, quint64 bytes)
         if (std::fwrite(zeros.data(), 1, n, out) != n)
             return false;
         bytes -= n;
+    }
+    return true;
+}
+
+// Copies what is left of `from` to `to`, from their current positions.
+bool copyRest(QFile &from, QFile &to)
+{
+    std::vector<char> chunk(kChunk);
+    for (;;) {
+        const qint64 got = from.read(chunk.data(), kChunk);
+        if (got <= 0)
+            return got == 0;
+        if (to.write(chunk.data(), got) != got)
+            return false;
+    }
+}
+
+// Copies the archive to "cache.tmp", which must not exist, with the archive's rights (the copy
+// may have to take its place). QFile::copy would also force the copy out to the disk, which
+// alone takes longer than the whole rebuild.
+bool makeCache(const QString &sscf)
+{
+    QFile archive(sscf);
+    QFile cache(kCache);
+    const bool ok = archive.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+                    cache.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
+                    copyRest(archive, cache) && cache.flush() &&
+                    cache.setPermissions(archive.permissions());
+    cache.close();
+    if (!ok || cache.error() != QFileDevice::NoError) {
+        QFile::remove(kCache);
+        return false;
     }
     return true;
 }
@@ -203,15 +236,11 @@ bool restoreArchive(const QString &sscf)
 {
     QFile cache(kCache);
     QFile archive(sscf);
-    bool restored = cache.open(QIODevice::ReadOnly) && archive.open(QIODevice::ReadWrite) &&
-                    archive.resize(cache.size());
-    std::vector<char> chunk(kChunk);
-    while (restored && !cache.atEnd()) {
-        const qint64 got = cache.read(chunk.data(), kChunk);
-        restored = got > 0 && archive.write(chunk.data(), got) == got;
-    }
-    restored = restored && archive.flush();
+    bool restored = cache.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+                    archive.open(QIODevice::ReadWrite | QIODevice::Unbuffered) &&
+                    archive.resize(cache.size()) && copyRest(cache, archive) && archive.flush();
     archive.close();
+    restored = restored && archive.error() == QFileDevice::NoError;
     cache.close();
     if (restored) {
         QFile::remove(kCache);
@@ -242,7 +271,7 @@ qint32 sscfInsert(QString sscf, QString folder, quint32 size, bool raw)
         archiveInfo.canonicalFilePath() == QFileInfo(kCache).canonicalFilePath())
         return -1;
     QFile::remove(kCache);
-    if (!QFile(sscf).copy(kCache))
+    if (!makeCache(sscf))
         return -1;
 
     CFile archive = openFile(sscf, "rb+");
