@@ -54,18 +54,37 @@ void MainWindowTest::buttons_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("groupTitle");
-    QTest::newRow("extract") << "extract" << "Extract" << "groupBox_2" << "TXA Edition";
-    QTest::newRow("insert") << "insert" << "Insert" << "groupBox_2" << "TXA Edition";
-    QTest::newRow("desinterlace") << "desinterlace" << "Desinterlace" << "groupBox"
+    QTest::newRow("extract") << "extract"
+                             << "Extract"
+                             << "groupBox_2"
+                             << "TXA Edition";
+    QTest::newRow("insert") << "insert"
+                            << "Insert"
+                            << "groupBox_2"
+                            << "TXA Edition";
+    QTest::newRow("desinterlace") << "desinterlace"
+                                  << "Desinterlace"
+                                  << "groupBox"
                                   << "TIM2 Interlacement";
-    QTest::newRow("interlace") << "interlace" << "Interlace" << "groupBox"
+    QTest::newRow("interlace") << "interlace"
+                               << "Interlace"
+                               << "groupBox"
                                << "TIM2 Interlacement";
-    QTest::newRow("sscf_extract_b") << "sscf_extract_b" << "Extract" << "groupBox_3"
+    QTest::newRow("sscf_extract_b") << "sscf_extract_b"
+                                    << "Extract"
+                                    << "groupBox_3"
                                     << "SSCF Edition";
-    QTest::newRow("sscf_insert_b") << "sscf_insert_b" << "Insert" << "groupBox_3"
+    QTest::newRow("sscf_insert_b") << "sscf_insert_b"
+                                   << "Insert"
+                                   << "groupBox_3"
                                    << "SSCF Edition";
-    QTest::newRow("shrink") << "shrink" << "Shrink sound files" << "groupBox_3" << "SSCF Edition";
-    QTest::newRow("shrinkSSCF") << "shrinkSSCF" << "Shrink sscf files" << "groupBox_3"
+    QTest::newRow("shrink") << "shrink"
+                            << "Shrink sound files"
+                            << "groupBox_3"
+                            << "SSCF Edition";
+    QTest::newRow("shrinkSSCF") << "shrinkSSCF"
+                                << "Shrink sscf files"
+                                << "groupBox_3"
                                 << "SSCF Edition";
 }
 
@@ -131,17 +150,26 @@ void MainWindowTest::layoutTree()
 
 void MainWindowTest::formMembersInCreationOrder()
 {
-    const size_t offsets[] = {
-        offsetof(Ui_txa_ui, horizontalLayout_6), offsetof(Ui_txa_ui, verticalLayout),
-        offsetof(Ui_txa_ui, groupBox_2),         offsetof(Ui_txa_ui, horizontalLayout_2),
-        offsetof(Ui_txa_ui, extract),            offsetof(Ui_txa_ui, insert),
-        offsetof(Ui_txa_ui, groupBox),           offsetof(Ui_txa_ui, horizontalLayout_3),
-        offsetof(Ui_txa_ui, desinterlace),       offsetof(Ui_txa_ui, interlace),
-        offsetof(Ui_txa_ui, verticalLayout_2),   offsetof(Ui_txa_ui, verticalSpacer),
-        offsetof(Ui_txa_ui, groupBox_3),         offsetof(Ui_txa_ui, verticalLayout_4),
-        offsetof(Ui_txa_ui, horizontalLayout_4), offsetof(Ui_txa_ui, sscf_extract_b),
-        offsetof(Ui_txa_ui, sscf_insert_b),      offsetof(Ui_txa_ui, shrink),
-        offsetof(Ui_txa_ui, shrinkSSCF),         offsetof(Ui_txa_ui, verticalSpacer_2)};
+    const size_t offsets[] = {offsetof(Ui_txa_ui, horizontalLayout_6),
+                              offsetof(Ui_txa_ui, verticalLayout),
+                              offsetof(Ui_txa_ui, groupBox_2),
+                              offsetof(Ui_txa_ui, horizontalLayout_2),
+                              offsetof(Ui_txa_ui, extract),
+                              offsetof(Ui_txa_ui, insert),
+                              offsetof(Ui_txa_ui, groupBox),
+                              offsetof(Ui_txa_ui, horizontalLayout_3),
+                              offsetof(Ui_txa_ui, desinterlace),
+                              offsetof(Ui_txa_ui, interlace),
+                              offsetof(Ui_txa_ui, verticalLayout_2),
+                              offsetof(Ui_txa_ui, verticalSpacer),
+                              offsetof(Ui_txa_ui, groupBox_3),
+                              offsetof(Ui_txa_ui, verticalLayout_4),
+                              offsetof(Ui_txa_ui, horizontalLayout_4),
+                              offsetof(Ui_txa_ui, sscf_extract_b),
+                              offsetof(Ui_txa_ui, sscf_insert_b),
+                              offsetof(Ui_txa_ui, shrink),
+                              offsetof(Ui_txa_ui, shrinkSSCF),
+                              offsetof(Ui_txa_ui, verticalSpacer_2)};
     QCOMPARE(sizeof(Ui_txa_ui), sizeof(offsets) / sizeof(offsets[0]) * sizeof(void *));
     for (size_t i = 0; i < sizeof(offsets) / sizeof(offsets[0]); ++i)
         QCOMPARE(offsets[i], i * sizeof(void *));
@@ -179,18 +207,19 @@ void MainWindowTest::metaObject()
     QCOMPARE(mo.classInfoCount(), mo.classInfoOffset());
     QCOMPARE(mo.constructorCount(), 0);
 
-    const char *const signatures[] = {
-        "on_extract_clicked()",        "on_insert_clicked()",       "on_desinterlace_clicked()",
-        "on_interlace_clicked()",      "on_sscf_extract_b_clicked()", "on_sscf_insert_b_clicked()",
-        "on_shrink_clicked()",         "on_shrinkSSCF_clicked()",   "getDirSize(QString)",
-        "txaEdit(bool)"};
+    const char *const signatures[] = {"on_extract_clicked()",        "on_insert_clicked()",
+                                      "on_desinterlace_clicked()",   "on_interlace_clicked()",
+                                      "on_sscf_extract_b_clicked()", "on_sscf_insert_b_clicked()",
+                                      "on_shrink_clicked()",         "on_shrinkSSCF_clicked()",
+                                      "getDirSize(QString)",         "txaEdit(bool)"};
     for (int i = 0; i < 10; ++i) {
         const QMetaMethod m = mo.method(mo.methodOffset() + i);
         QCOMPARE(m.methodSignature(), QByteArray(signatures[i]));
         QCOMPARE(m.access(), QMetaMethod::Private);
         QCOMPARE(m.methodType(), QMetaMethod::Slot);
-        const int expectedReturn = i == 8 ? QMetaType::Int : i == 9 ? QMetaType::Bool
-                                                                    : QMetaType::Void;
+        const int expectedReturn = i == 8   ? QMetaType::Int
+                                   : i == 9 ? QMetaType::Bool
+                                            : QMetaType::Void;
         QCOMPARE(m.returnType(), expectedReturn);
     }
     QCOMPARE(mo.method(mo.methodOffset() + 8).parameterNames(), QList<QByteArray>{"dir"});
@@ -219,7 +248,8 @@ void MainWindowTest::invokeToolSlots()
                                       Q_ARG(QString, QStringLiteral("tree"))));
     QCOMPARE(size, 120);
     // Without a place for the result the slot still runs and the result is dropped.
-    QVERIFY(QMetaObject::invokeMethod(&window, "getDirSize", Q_ARG(QString, QStringLiteral("tree"))));
+    QVERIFY(
+        QMetaObject::invokeMethod(&window, "getDirSize", Q_ARG(QString, QStringLiteral("tree"))));
 }
 
 void MainWindowTest::closingEndsEventLoopWithZero()
