@@ -19,8 +19,6 @@ const QString kCache = QStringLiteral("cache.tmp");
 
 // The three header fields end here; the entry table must lie behind them.
 constexpr quint64 kHeaderEnd = sscf::kEntryTableEndAt + 4;
-// Whole-file copies move this much at a time: large enough to run at the disk's speed.
-constexpr qint64 kChunk = 1 << 20;
 
 bool seekTo(std::FILE *f, quint64 at)
 {
@@ -46,9 +44,9 @@ bool writeLe32(std::FILE *out, quint64 at, quint32 value)
 
 bool writeZeros(std::FILE *out, quint64 bytes)
 {
-    const std::vector<uchar> zeros(kChunk);
+    const std::vector<uchar> zeros(size_t(qMin<quint64>(bytes, kCopyChunk)));
     while (bytes > 0) {
-        const size_t n = size_t(qMin<quint64>(bytes, kChunk));
+        const size_t n = size_t(qMin<quint64>(bytes, zeros.size()));
         if (std::fwrite(zeros.data(), 1, n, out) != n)
             return false;
         bytes -= n;
@@ -59,9 +57,9 @@ bool writeZeros(std::FILE *out, quint64 bytes)
 // Copies what is left of `from` to `to`, from their current positions.
 bool copyRest(QFile &from, QFile &to)
 {
-    std::vector<char> chunk(kChunk);
+    std::vector<char> chunk(kCopyChunk);
     for (;;) {
-        const qint64 got = from.read(chunk.data(), kChunk);
+        const qint64 got = from.read(chunk.data(), qint64(kCopyChunk));
         if (got <= 0)
             return got == 0;
         if (to.write(chunk.data(), got) != got)

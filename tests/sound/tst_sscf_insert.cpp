@@ -1,3 +1,4 @@
+#include "sound/sscf_extract.h"
 #include "sound/sscf_insert.h"
 
 #include "sscf_builder.h"
@@ -8,11 +9,14 @@
 #include <QFile>
 #include <QtEndian>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -99,6 +103,8 @@ class SscfInsertTest : public QObject
 private slots:
     void rebuildsTheArchiveItCameFrom_data();
     void rebuildsTheArchiveItCameFrom();
+    void extractedFolderRebuildsTheSameArchive_data();
+    void extractedFolderRebuildsTheSameArchive();
     void targetSizes_data();
     void targetSizes();
     void atrac3FileOf1000Bytes();
@@ -146,6 +152,35 @@ void SscfInsertTest::rebuildsTheArchiveItCameFrom()
     QCOMPARE(leftovers(), QStringList());
     for (auto it = sounds.begin(); it != sounds.end(); ++it)
         QCOMPARE(readFile(kFolder + "/" + it.key()), it.value());
+}
+
+// What extraction writes goes back in unchanged, raw or converted.
+void SscfInsertTest::extractedFolderRebuildsTheSameArchive_data()
+{
+    QTest::addColumn<bool>("raw");
+    QTest::newRow("VAG files") << false;
+    QTest::newRow("raw entries") << true;
+}
+
+void SscfInsertTest::extractedFolderRebuildsTheSameArchive()
+{
+    QFETCH(bool, raw);
+    WorkDir work;
+    const QByteArray archive = SscfBuilder()
+                                   .atrac3(riffBody(4096, 1))
+                                   .vag(pattern(70000, 2), 44100)
+                                   .emptySlot()
+                                   .vag(pattern(0, 3))
+                                   .atrac3(riffBody(16, 4))
+                                   .vag(pattern(32, 5), 8000)
+                                   .build();
+    QVERIFY(writeFile(kArchive, archive));
+    QVERIFY(sscfExtract(kArchive, raw));
+    QCOMPARE(QDir(kFolder + "/@VAG").count(), 2 + 3);
+
+    QCOMPARE(sscfInsert(kArchive, kFolder, 0, raw), 0);
+    QCOMPARE(readFile(kArchive), archive);
+    QCOMPARE(leftovers(), QStringList());
 }
 
 // The archive holds 432 bytes (entries from 96 on); the folder's sounds rebuild to 320 bytes.
@@ -452,6 +487,9 @@ void SscfInsertTest::keepsTheArchivesOwnFile_data()
 
 void SscfInsertTest::keepsTheArchivesOwnFile()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("needs POSIX links and file size limits");
+#else
     QFETCH(bool, symbolic);
     QFETCH(quint32, size);
     QFETCH(int, result);
@@ -479,6 +517,7 @@ void SscfInsertTest::keepsTheArchivesOwnFile()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(leftovers(), QStringList());
+#endif
 }
 
 // A child process runs the rebuild with its file size limited, so that a write fails part way
@@ -501,6 +540,9 @@ void SscfInsertTest::writeFailureLeavesTheArchiveWhole_data()
 
 void SscfInsertTest::writeFailureLeavesTheArchiveWhole()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("needs POSIX links and file size limits");
+#else
     QFETCH(quint64, limit);
     QFETCH(quint32, size);
     QFETCH(int, at3Size);
@@ -538,6 +580,7 @@ void SscfInsertTest::writeFailureLeavesTheArchiveWhole()
         QCOMPARE(readFile(kArchive), original);
     }
     QCOMPARE(leftovers(), QStringList());
+#endif
 }
 
 QTEST_GUILESS_MAIN(SscfInsertTest)
