@@ -67,22 +67,23 @@ bool copyRest(QFile &from, QFile &to)
     }
 }
 
-// Copies the archive to "cache.tmp", which must not exist, with the archive's rights (the copy
-// may have to take its place). QFile::copy would also force the copy out to the disk, which
-// alone takes longer than the whole rebuild.
+// Copies the archive to "cache.tmp", which must not exist. QFile::copy would also force the
+// copy out to the disk, which alone takes longer than the whole rebuild.
 bool makeCache(const QString &sscf)
 {
     QFile archive(sscf);
     QFile cache(kCache);
     const bool ok = archive.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
                     cache.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
-                    copyRest(archive, cache) && cache.flush() &&
-                    cache.setPermissions(archive.permissions());
+                    copyRest(archive, cache);
     cache.close();
     if (!ok || cache.error() != QFileDevice::NoError) {
         QFile::remove(kCache);
         return false;
     }
+    // The copy may have to take the archive's place: give it the archive's rights where the
+    // file system keeps them.
+    QFile::setPermissions(kCache, archive.permissions());
     return true;
 }
 
