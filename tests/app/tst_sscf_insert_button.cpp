@@ -3,6 +3,7 @@
 #include "txa_ui.h"
 #include "work_dir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -209,21 +210,28 @@ void SscfInsertButtonTest::cancelledFileDialog()
     txa_ui window;
     window.show();
     bool dirsOnly = false;
+    bool inserterBuilt = false;
     ModalScript script;
     if (folderChosen)
         script.chooseFolder(fixture.work.path(kFolder)).cancel();
     else
-        script.then([&dirsOnly](QWidget *w) {
+        script.then([&](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
             dirsOnly = dialog && dialog->testOption(QFileDialog::ShowDirsOnly);
+            // The SSCF Inserter is built before the file dialogs, hidden and without a parent.
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits("Insert_sscf") && !top->isVisible() && !top->parentWidget())
+                    inserterBuilt = true;
             QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
         });
     clickSscfInsert(window);
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(script.seen.size(), folderChosen ? 2 : 1);
-    if (!folderChosen)
+    if (!folderChosen) {
         QVERIFY(dirsOnly);
+        QVERIFY(inserterBuilt);
+    }
     QCOMPARE(readFile(kArchive), fixture.archive);
     QVERIFY(!QFile::exists("cache.tmp"));
 }
