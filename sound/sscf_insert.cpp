@@ -282,7 +282,6 @@ qint32 sscfInsert(QString sscf, QString folder, quint32 size, bool raw)
     if (target >= quint64(kMaxInputSize))
         return refuse(archive, cache); // an archive the tools could not open again
 
-    const quint32 tableStart = table.tableStart;
     EntryWriter writer(archive.get(), cache.get(), folder, raw);
     bool ok = writer.writeAll(table);
     cache.close();
@@ -295,7 +294,7 @@ qint32 sscfInsert(QString sscf, QString folder, quint32 size, bool raw)
     std::vector<uchar> newTable(4 * size_t(table.count));
     for (quint32 i = 0; i < table.count; ++i)
         putLe32(newTable.data() + 4 * i, table.slotValues[i]);
-    ok = ok && seekTo(archive.get(), tableStart) &&
+    ok = ok && seekTo(archive.get(), table.tableStart) &&
          std::fwrite(newTable.data(), 1, newTable.size(), archive.get()) == newTable.size() &&
          writeLe32(archive.get(), sscf::kArchiveSizeAt, target) &&
          seekTo(archive.get(), writer.length) &&
