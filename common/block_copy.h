@@ -13,6 +13,10 @@ struct Block16
 
 constexpr quint64 kAllBlocks = ~quint64(0);
 
+// Bulk data moves in chunks of this many bytes (whole blocks): large enough that the calls per
+// chunk cost nothing next to the bytes moved, small enough to keep memory flat.
+constexpr size_t kCopyChunk = size_t(1) << 20;
+
 // Copies `in` to `out` from their current positions as a loop of 16-byte reads would: each read
 // that delivers anything is followed by a write of the whole buffer. The copy stops after
 // `maxBlocks` blocks, at a read that delivers nothing (not written), or after a read that

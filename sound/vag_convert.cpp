@@ -21,6 +21,15 @@ quint32 readField(std::FILE *in, long at, quint32 (*decode)(const uchar *))
 
 } // namespace
 
+void putVagHeader(uchar *header, quint32 bodySize, quint32 sampleRate, quint32 entryField12)
+{
+    std::memset(header, 0, vag::kHeaderSize);
+    std::memcpy(header, "VAGp", 4);
+    putBe32(header + vag::kChannelsAt, entryField12);
+    putBe32(header + vag::kDataSizeAt, bodySize - 16);
+    putBe32(header + vag::kSampleRateAt, sampleRate);
+}
+
 bool vagConvert(QString file, bool toVag)
 {
     CFile in = openFile(file, "rb");
@@ -38,10 +47,7 @@ bool vagConvert(QString file, bool toVag)
         const quint32 bodySize = readField(in.get(), sscf::kBodySizeAt, getLe32);
         const quint32 sampleRate = readField(in.get(), sscf::kSampleRateAt, getLe32);
         const quint32 channels = readField(in.get(), sscf::kChannelsAt, getLe32);
-        std::memcpy(header, "VAGp", 4);
-        putBe32(header + vag::kChannelsAt, channels);
-        putBe32(header + vag::kDataSizeAt, bodySize - 16);
-        putBe32(header + vag::kSampleRateAt, sampleRate);
+        putVagHeader(header, bodySize, sampleRate, channels);
         headerSize = vag::kHeaderSize;
         dataStart = sscf::kVagEntryHeaderSize;
     } else {

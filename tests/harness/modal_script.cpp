@@ -111,11 +111,19 @@ void ModalScript::poll()
     QWidget *dialog = QApplication::activeModalWidget();
     if (!dialog || !dialog->isVisible())
         return;
-    if (dialog == lastAnswered) {
+    // A dialog answered before is active again once a dialog that it opened has closed: it is
+    // not a new one, and it should close by itself as well.
+    if (answered.contains(dialog)) {
+        if (dialog != lastAnswered) {
+            lastAnswered = dialog;
+            ticksOnLast = 0;
+        }
         if (++ticksOnLast == kStuckTicks)
             fail(dialog, QStringLiteral("answered dialog did not close"));
         return;
     }
+    answered.removeAll(nullptr);
+    answered.append(dialog);
     lastAnswered = dialog;
     ticksOnLast = 0;
 

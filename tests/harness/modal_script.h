@@ -25,7 +25,9 @@ struct SeenDialog
 // Answers, in order, the modal dialogs that a tested action opens (file dialogs, message boxes,
 // our own dialogs). Each answer waits for a new modal widget, records what it shows, and acts
 // on it through queued calls, so that nested event loops keep turning. A dialog that appears
-// with no answer left is recorded as an error and rejected, so a test never hangs on it.
+// with no answer left is recorded as an error and rejected, so a test never hangs on it. A
+// dialog is answered once: when a dialog that it opened closes and it is active again, it is
+// left to close by itself.
 class ModalScript : public QObject
 {
     Q_OBJECT
@@ -62,6 +64,7 @@ private:
 
     QList<Answer> answers;
     QStringList errors;
+    QList<QPointer<QWidget>> answered; // the dialogs answered so far that are still alive
     QPointer<QWidget> lastAnswered;
     int ticksOnLast = 0;
     QTimer timer;

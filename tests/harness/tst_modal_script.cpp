@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 // The dialog answers every other test relies on, checked against Qt's real dialogs.
@@ -17,6 +18,7 @@ private slots:
     void cancelGivesEmptyAnswers();
     void messageBox();
     void unexpectedDialogIsRejectedAndReported();
+    void dialogActiveAgainAfterItsFileDialogIsNotNew();
 };
 
 void ModalScriptTest::chooseSeveralFiles()
@@ -88,6 +90,29 @@ void ModalScriptTest::unexpectedDialogIsRejectedAndReported()
     QVERIFY(QFileDialog::getOpenFileName(nullptr, "Surprise").isEmpty());
     QVERIFY(!script.finished());
     QVERIFY(script.report().contains("unexpected dialog"));
+}
+
+// A dialog whose button asks for a file and then closes it: between the two it is the active
+// modal widget again, and must not be taken for a dialog of its own.
+void ModalScriptTest::dialogActiveAgainAfterItsFileDialogIsNotNew()
+{
+    WorkDir work;
+    QVERIFY(writeFile(work.path("a.vag"), "a"));
+    QDialog dialog;
+    auto *button = new QPushButton("Go", &dialog);
+    QString picked;
+    connect(button, &QPushButton::clicked, &dialog, [&] {
+        picked = QFileDialog::getOpenFileName(&dialog, "Pick");
+        QTest::qWait(100); // long enough for the script to look at the screen again
+        dialog.close();
+    });
+    ModalScript script;
+    script.then([](QWidget *w) { clickLater(w->findChild<QPushButton *>()); })
+        .chooseFile(work.path("a.vag"));
+    dialog.exec();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(picked, work.path("a.vag"));
+    QCOMPARE(script.seen.size(), 2);
 }
 
 QTEST_MAIN(ModalScriptTest)

@@ -1,0 +1,30 @@
+#include "sound/shrink.h"
+
+#include "sound/sound_shrink.h"
+#include "ui_shrink.h"
+
+#include <QFileDialog>
+
+shrink::shrink(QWidget *parent) : QDialog(parent), ui(new Ui_shrink)
+{
+    ui->setupUi(this);
+}
+
+shrink::~shrink()
+{
+    delete ui;
+}
+
+void shrink::on_shrink__clicked()
+{
+    const QStringList files =
+        QFileDialog::getOpenFileNames(this, tr("Select sound files to shrink"), QString(),
+                                      tr("VAG / AT3 (*.vag;*.at3);;All files (*.*)"));
+    for (const QString &file : files) {
+        if (file.isEmpty())
+            continue;
+        // The count is read for each file; a refused file leaves no output and stops nothing.
+        soundShrink(file, ui->n->value(), false);
+    }
+    close();
+}

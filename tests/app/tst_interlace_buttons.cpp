@@ -1,0 +1,226 @@
+#include "modal_script.h"
+#include "txa_ui.h"
+#include "work_dir.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+struct Texture
+{
+    QByteArray plain; // header, pixels in plain order, palette
+    QByteArray tiled; // the same with pixels in 16 x 8 tiles
+};
+
+// A random texture with whole tiles, in both orders. The tiled order is built as a reader of
+// the format knows it: bands of 8 rows, their 16-byte-wide tiles left to right, 8 rows each.
+Texture texture(int width, int height, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray header(64, '\0'), pixels(width * height, '\0'), palette(1024, '\0');
+    for (QByteArray *part : {&header, &pixels, &palette})
+        for (char &c : *part)
+            c = char(random.bounded(256));
+    header.replace(0, 4, "TIM2");
+    header[36] = char(width & 0xff);
+    header[37] = char(width >> 8);
+    header[38] = char(height & 0xff);
+    header[39] = char(height >> 8);
+    QByteArray tiled;
+    for (int band = 0; band < height / 8; ++band)
+        for (int tile = 0; tile < width / 16; ++tile)
+            for (int row = 0; row < 8; ++row)
+                tiled += pixels.mid((8 * band + row) * width + 16 * tile, 16);
+    return {header + pixels + palette, header + tiled + palette};
+}
+
+// A folder's entries, hidden ones too, in code-point order.
+QStringList entriesOf(const QString &folder)
+{
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class InterlaceButtonsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void convertsChosenFilesIntoWorkingDir_data();
+    void convertsChosenFilesIntoWorkingDir();
+    void cancelDoesNothing_data();
+    void cancelDoesNothing();
+    void outputNamedAfterStem_data();
+    void outputNamedAfterStem();
+    void laterFileOfSameStemWins();
+    void replacesExistingOutput();
+};
+
+void InterlaceButtonsTest::convertsChosenFilesIntoWorkingDir_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("interlace") << "interlace"
+                               << "Select TIM2 files to interlace"
+                               << "_ENC.tm2";
+    QTest::newRow("desinterlace") << "desinterlace"
+                                  << "Select TIM2 files to desinterlace"
+                                  << "_DEC.tm2";
+}
+
+void InterlaceButtonsTest::convertsChosenFilesIntoWorkingDir()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+    QFETCH(QString, suffix);
+    const bool interlace = button == QLatin1String("interlace");
+    WorkDir work;
+    const Texture wall = texture(32, 16, 1);
+    const Texture floor = texture(64, 24, 2);
+    QVERIFY(writeFile(work.path("art/wall.tm2"), interlace ? wall.plain : wall.tiled));
+    QVERIFY(writeFile(work.path("art/floor.v2.TM2"), interlace ? floor.plain : floor.tiled));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFiles({work.path("art/wall.tm2"), work.path("art/floor.v2.TM2")});
+    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 1);
+    QCOMPARE(script.seen[0].className, QStringLiteral("QFileDialog"));
+    QCOMPARE(script.seen[0].title, caption);
+    QCOMPARE(script.seen[0].filters, QStringList({"TM2 (*.TM2)", "All files (*.*)"}));
+    QCOMPARE(script.seen[0].fileMode, int(QFileDialog::ExistingFiles));
+    QCOMPARE(script.seen[0].parent, &window);
+
+    QCOMPARE(entriesOf(work.path()), sorted({"art", "floor" + suffix, "wall" + suffix}));
+    QCOMPARE(entriesOf(work.path("art")), sorted({"floor.v2.TM2", "wall.tm2"}));
+    QVERIFY(readFile(work.path("wall" + suffix)) == (interlace ? wall.tiled : wall.plain));
+    QVERIFY(readFile(work.path("floor" + suffix)) == (interlace ? floor.tiled : floor.plain));
+}
+
+void InterlaceButtonsTest::cancelDoesNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("interlace") << "interlace";
+    QTest::newRow("desinterlace") << "desinterlace";
+}
+
+void InterlaceButtonsTest::cancelDoesNothing()
+{
+    QFETCH(QString, button);
+    WorkDir work;
+    const Texture wall = texture(32, 8, 3);
+    QVERIFY(writeFile(work.path("wall.tm2"), wall.plain));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.cancel();
+    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 1);
+    QCOMPARE(entriesOf(work.path()), QStringList({"wall.tm2"}));
+    QCOMPARE(readFile(work.path("wall.tm2")), wall.plain);
+}
+
+void InterlaceButtonsTest::outputNamedAfterStem_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("no full stop") << "interlace"
+                                  << "wall"
+                                  << "wall_ENC.tm2";
+    QTest::newRow("suffix keeps its case") << "interlace"
+                                           << "WALL.TM2"
+                                           << "WALL_ENC.tm2";
+    QTest::newRow("cut at first full stop") << "desinterlace"
+                                            << "a.b.c.tm2"
+                                            << "a_DEC.tm2";
+    QTest::newRow("spaces kept") << "interlace"
+                                 << "old wall.tm2"
+                                 << "old wall_ENC.tm2";
+    QTest::newRow("leading full stop enc") << "interlace"
+                                           << ".wall.tm2"
+                                           << "_ENC.tm2";
+    QTest::newRow("leading full stop dec") << "desinterlace"
+                                           << ".wall.tm2"
+                                           << "_DEC.tm2";
+}
+
+// Inputs in a folder whose name holds a full stop, which must not cut the name.
+void InterlaceButtonsTest::outputNamedAfterStem()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    const bool interlace = button == QLatin1String("interlace");
+    WorkDir work;
+    const Texture wall = texture(48, 8, 4);
+    QVERIFY(writeFile(work.path("art.old/" + input), interlace ? wall.plain : wall.tiled));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(work.path("art.old/" + input));
+    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(entriesOf(work.path()), sorted({"art.old", output}));
+    QVERIFY(readFile(work.path(output)) == (interlace ? wall.tiled : wall.plain));
+}
+
+void InterlaceButtonsTest::laterFileOfSameStemWins()
+{
+    WorkDir work;
+    const Texture first = texture(32, 8, 5);
+    const Texture second = texture(16, 16, 6);
+    QVERIFY(writeFile(work.path("art/wall.tm2"), first.plain));
+    QVERIFY(writeFile(work.path("art/wall.old.tm2"), second.plain));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFiles({work.path("art/wall.tm2"), work.path("art/wall.old.tm2")});
+    QTest::mouseClick(window.findChild<QPushButton *>("interlace"), Qt::LeftButton);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(entriesOf(work.path()), sorted({"art", "wall_ENC.tm2"}));
+    QVERIFY(readFile(work.path("wall_ENC.tm2")) == second.tiled);
+}
+
+void InterlaceButtonsTest::replacesExistingOutput()
+{
+    WorkDir work;
+    const Texture wall = texture(32, 16, 7);
+    QVERIFY(writeFile(work.path("art/wall.tm2"), wall.tiled));
+    QVERIFY(writeFile(work.path("wall_DEC.tm2"), QByteArray(5000, 'x')));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(work.path("art/wall.tm2"));
+    QTest::mouseClick(window.findChild<QPushButton *>("desinterlace"), Qt::LeftButton);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(readFile(work.path("wall_DEC.tm2")) == wall.plain);
+}
+
+QTEST_MAIN(InterlaceButtonsTest)
+#include "tst_interlace_buttons.moc"

@@ -1,0 +1,223 @@
+#include "modal_script.h"
+#include "sound/shrink.h"
+#include "sscf_builder.h"
+#include "txa_ui.h"
+#include "work_dir.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+// A VAG file: the 80-byte header with its dataSize, then `length` - 80 bytes of data.
+QByteArray vagFile(int length, char seed)
+{
+    QByteArray header(80, '\0');
+    header.replace(0, 4, "VAGp");
+    qToBigEndian(quint32(length - 80), header.data() + 12);
+    return header + pattern(length - 80, seed);
+}
+
+// What the shrink dialog was when it came up.
+struct DialogState
+{
+    QPointer<QWidget> dialog; // null once it is destroyed
+    const QWidget *address = nullptr;
+    bool isShrink = false;
+    QWidget *parent = nullptr;
+    Qt::WindowType type = Qt::Widget;
+    QSize size, minimumSize, maximumSize;
+    int count = -1;
+};
+
+void record(QWidget *w, DialogState *state)
+{
+    if (!state)
+        return;
+    state->dialog = w;
+    state->address = w;
+    state->isShrink = qobject_cast<shrink *>(w) != nullptr;
+    state->parent = w->parentWidget();
+    state->type = w->windowType();
+    state->size = w->size();
+    state->minimumSize = w->minimumSize();
+    state->maximumSize = w->maximumSize();
+    auto *n = w->findChild<QSpinBox *>("n");
+    state->count = n ? n->value() : -1;
+}
+
+// Sets the dialog's count and presses "Shrink".
+ModalScript::Answer shrinkBy(int blocks, DialogState *state = nullptr)
+{
+    return [blocks, state](QWidget *w) {
+        record(w, state);
+        auto *n = w->findChild<QSpinBox *>("n");
+        auto *button = w->findChild<QPushButton *>("shrink_");
+        if (!n || !button)
+            return; // left open: the script reports it
+        n->setValue(blocks);
+        clickLater(button);
+    };
+}
+
+// Closes the dialog as its title bar's close button does.
+ModalScript::Answer closeWindow(DialogState *state = nullptr)
+{
+    return [state](QWidget *w) {
+        record(w, state);
+        QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+    };
+}
+
+void clickShrinkSoundFiles(txa_ui &window)
+{
+    QTest::mouseClick(window.findChild<QPushButton *>("shrink"), Qt::LeftButton);
+}
+
+} // namespace
+
+class ShrinkSlotTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shrinksEachPickedFile();
+    void countZeroCopiesWithTheFieldSet();
+    void cancelledFileDialogWritesNothing();
+    void closedDialogWritesNothing();
+    void reopensAtZero();
+};
+
+void ShrinkSlotTest::shrinksEachPickedFile()
+{
+    WorkDir work;
+    const QByteArray a = vagFile(1040, 1);
+    const QByteArray tooShort = vagFile(64, 2); // not longer than (3 + 1) x 16
+    const QByteArray c = riffBody(500, 3);
+    QVERIFY(writeFile(work.path("in/a.vag"), a));
+    QVERIFY(writeFile(work.path("in/b.vag"), tooShort));
+    QVERIFY(writeFile(work.path("in/c.at3"), c));
+    txa_ui window;
+    window.show();
+
+    DialogState state;
+    ModalScript script;
+    script.then(shrinkBy(3, &state))
+        .chooseFiles({work.path("in/a.vag"), work.path("in/b.vag"), work.path("in/c.at3")});
+    clickShrinkSoundFiles(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    // A tool window of the main window, of fixed size, gone once the action ends.
+    QVERIFY(state.isShrink);
+    QCOMPARE(state.parent, &window);
+    QCOMPARE(state.type, Qt::Tool);
+    QCOMPARE(state.size, QSize(210, 71));
+    QCOMPARE(state.minimumSize, QSize(210, 71));
+    QCOMPARE(state.maximumSize, QSize(210, 71));
+    QCOMPARE(state.count, 0);
+    QVERIFY(state.dialog.isNull());
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(script.seen[0].className, QStringLiteral("shrink"));
+    QCOMPARE(script.seen[0].title, QStringLiteral("Sound shrinker"));
+    QCOMPARE(script.seen[1].className, QStringLiteral("QFileDialog"));
+    QCOMPARE(script.seen[1].title, QStringLiteral("Select sound files to shrink"));
+    QCOMPARE(script.seen[1].filters, QStringList({"VAG / AT3 (*.vag;*.at3)", "All files (*.*)"}));
+    QCOMPARE(script.seen[1].fileMode, int(QFileDialog::ExistingFiles));
+    QCOMPARE(static_cast<const QWidget *>(script.seen[1].parent), state.address);
+
+    // Each file by 3 blocks; the one too short is skipped and leaves nothing.
+    QCOMPARE(QDir("SHRINKED").entryList(QDir::Files), QStringList({"a.vag", "c.at3"}));
+    QByteArray shrunkA = a.left(976) + a.right(16);
+    shrunkA.replace(12, 4, QByteArray("\x00\x00\x03\x90", 4)); // 992 - 80
+    QCOMPARE(readFile(work.path("SHRINKED/a.vag")), shrunkA);
+    QCOMPARE(readFile(work.path("SHRINKED/c.at3")), c.left(448) + c.right(16));
+    QCOMPARE(readFile(work.path("in/a.vag")), a);
+    QCOMPARE(readFile(work.path("in/b.vag")), tooShort);
+    QCOMPARE(readFile(work.path("in/c.at3")), c);
+}
+
+void ShrinkSlotTest::countZeroCopiesWithTheFieldSet()
+{
+    WorkDir work;
+    QByteArray stale = vagFile(1000, 4);
+    stale.replace(12, 4, QByteArray("\x12\x34\x56\x78", 4));
+    QVERIFY(writeFile(work.path("in/a.vag"), stale));
+    txa_ui window;
+    window.show();
+
+    ModalScript script;
+    script.then(shrinkBy(0)).chooseFile(work.path("in/a.vag"));
+    clickShrinkSoundFiles(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    // 1,000 bytes: whole blocks up to 992, then the final 16; dataSize 1000 - 80.
+    QByteArray expected = stale.left(992) + stale.right(16);
+    expected.replace(12, 4, QByteArray("\x00\x00\x03\x98", 4));
+    QCOMPARE(readFile(work.path("SHRINKED/a.vag")), expected);
+}
+
+void ShrinkSlotTest::cancelledFileDialogWritesNothing()
+{
+    WorkDir work;
+    QVERIFY(writeFile(work.path("in/a.vag"), vagFile(1040, 1)));
+    txa_ui window;
+    window.show();
+
+    DialogState state;
+    ModalScript script;
+    script.then(shrinkBy(2, &state)).cancel();
+    clickShrinkSoundFiles(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    // The shrink dialog closed by itself after the file dialog; nothing was made.
+    QCOMPARE(script.seen.size(), 2);
+    QVERIFY(state.dialog.isNull());
+    QVERIFY(!QFileInfo::exists("SHRINKED"));
+}
+
+void ShrinkSlotTest::closedDialogWritesNothing()
+{
+    WorkDir work;
+    txa_ui window;
+    window.show();
+
+    DialogState state;
+    ModalScript script;
+    script.then(closeWindow(&state));
+    clickShrinkSoundFiles(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 1);
+    QVERIFY(state.isShrink);
+    QVERIFY(state.dialog.isNull());
+    QVERIFY(!QFileInfo::exists("SHRINKED"));
+}
+
+void ShrinkSlotTest::reopensAtZero()
+{
+    WorkDir work;
+    txa_ui window;
+    window.show();
+
+    DialogState first;
+    DialogState second;
+    ModalScript script;
+    script.then(shrinkBy(7, &first)).cancel().then(closeWindow(&second));
+    clickShrinkSoundFiles(window);
+    clickShrinkSoundFiles(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QVERIFY(first.isShrink);
+    QVERIFY(second.isShrink);
+    QCOMPARE(second.count, 0);
+    QVERIFY(first.dialog.isNull());
+    QVERIFY(second.dialog.isNull());
+}
+
+QTEST_MAIN(ShrinkSlotTest)
+#include "tst_shrink_slot.moc"

@@ -1,0 +1,132 @@
+#include "modal_script.h"
+#include "sscf_builder.h"
+#include "txa_ui.h"
+#include "work_dir.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+void setLe32(QByteArray &bytes, qsizetype at, quint32 v)
+{
+    qToLittleEndian(v, bytes.data() + at);
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(v, bytes.data());
+    return bytes;
+}
+
+// The VAG file that a VAG entry of the builder becomes.
+QByteArray vagFile(const QByteArray &data, quint32 rate)
+{
+    return "VAGp" + be32(3) + be32(0) + be32(quint32(data.size())) + be32(rate) +
+           QByteArray(60, '\0') + data;
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void clickExtract(txa_ui &window)
+{
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("sscf_extract_b"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class SscfExtractButtonTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void extractsEachPickedArchive();
+    void refusedArchiveShowsNothing();
+    void cancelDoesNothing();
+};
+
+void SscfExtractButtonTest::extractsEachPickedArchive()
+{
+    WorkDir work;
+    const QByteArray a0 = QByteArray(32, '\x31'), b0 = QByteArray(48, '\x32'),
+                     b1 = QByteArray(16, '\x33');
+    const QByteArray riff = riffBody(64);
+    QVERIFY(writeFile(work.path("in/a.SSCF"), SscfBuilder().vag(a0, 22050).atrac3(riff).build()));
+    QVERIFY(writeFile(work.path("in/b.SSCF"), SscfBuilder().vag(b0, 44100).vag(b1, 8000).build()));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFiles({work.path("in/a.SSCF"), work.path("in/b.SSCF")});
+    clickExtract(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 1);
+    QCOMPARE(script.seen[0].className, QStringLiteral("QFileDialog"));
+    QCOMPARE(script.seen[0].title, QStringLiteral("Select SSCF files to extract"));
+    QCOMPARE(script.seen[0].filters, QStringList({"SSCF (*.SSCF)", "All files (*.*)"}));
+    QCOMPARE(script.seen[0].fileMode, int(QFileDialog::ExistingFiles));
+    QCOMPARE(script.seen[0].parent, &window);
+
+    QCOMPARE(entries(work.path()), QStringList({"SSCF - a.SSCF", "SSCF - b.SSCF", "in"}));
+    QCOMPARE(entries("SSCF - a.SSCF"), QStringList({"@ATRAC3", "@VAG"}));
+    QCOMPARE(entries("SSCF - a.SSCF/@VAG"), QStringList{"0.vag"});
+    QCOMPARE(readFile("SSCF - a.SSCF/@VAG/0.vag"), vagFile(a0, 22050));
+    QCOMPARE(entries("SSCF - a.SSCF/@ATRAC3"), QStringList{"0.at3"});
+    QCOMPARE(readFile("SSCF - a.SSCF/@ATRAC3/0.at3"), riff);
+    QCOMPARE(entries("SSCF - b.SSCF"), QStringList({"@ATRAC3", "@VAG"}));
+    QCOMPARE(entries("SSCF - b.SSCF/@ATRAC3"), QStringList{});
+    QCOMPARE(entries("SSCF - b.SSCF/@VAG"), QStringList({"0.vag", "1.vag"}));
+    QCOMPARE(readFile("SSCF - b.SSCF/@VAG/0.vag"), vagFile(b0, 44100));
+    QCOMPARE(readFile("SSCF - b.SSCF/@VAG/1.vag"), vagFile(b1, 8000));
+}
+
+// A refused archive is passed over without a word; the next one is still extracted.
+void SscfExtractButtonTest::refusedArchiveShowsNothing()
+{
+    WorkDir work;
+    QByteArray bad = SscfBuilder().vag(QByteArray(16, 'x')).build();
+    setLe32(bad, 64, 80 + 257 * 4);
+    QVERIFY(writeFile(work.path("in/bad.SSCF"), bad));
+    const QByteArray data(32, '\x44');
+    QVERIFY(writeFile(work.path("in/good.SSCF"), SscfBuilder().vag(data).build()));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFiles({work.path("in/bad.SSCF"), work.path("in/good.SSCF")});
+    clickExtract(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 1);
+
+    QCOMPARE(entries("SSCF - bad.SSCF/@VAG"), QStringList{});
+    QCOMPARE(entries("SSCF - bad.SSCF/@ATRAC3"), QStringList{});
+    QCOMPARE(readFile("SSCF - good.SSCF/@VAG/0.vag"), vagFile(data, 22050));
+}
+
+void SscfExtractButtonTest::cancelDoesNothing()
+{
+    WorkDir work;
+    QVERIFY(writeFile(work.path("in/a.SSCF"), SscfBuilder().vag(QByteArray(16, 'x')).build()));
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.cancel();
+    clickExtract(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 1);
+    QCOMPARE(entries(work.path()), QStringList{"in"});
+}
+
+QTEST_MAIN(SscfExtractButtonTest)
+#include "tst_sscf_extract_button.moc"

@@ -1,0 +1,341 @@
+#include "../texture/txa_builder.h"
+#include "modal_script.h"
+#include "sscf_builder.h"
+#include "txa_ui.h"
+#include "work_dir.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+#include <fcntl.h>
+
+namespace {
+
+const QString kFolder = QStringLiteral("TXA - a.TXA");
+const QStringList kTxaFilters{"TXA (*.TXA)", "All files (*.*)"};
+const QStringList kTm2Filters{"TM2 (*.TM2)", "All files (*.*)"};
+
+QString captionFor(const QString &name)
+{
+    return QStringLiteral("Select the \"") + name + QStringLiteral("\" TIM2 texture to animate");
+}
+
+QByteArray plainTemplate()
+{
+    return tim2File(16, 4, pattern(64, 9), pattern(1024, 7));
+}
+
+QByteArray withPixels(const QByteArray &tim2, const QByteArray &pixels)
+{
+    return tim2.left(64) + pixels + tim2.mid(64 + pixels.size());
+}
+
+void click(txa_ui &window, const char *button)
+{
+    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+}
+
+// The access mode (O_RDONLY, O_WRONLY, O_RDWR) with which this process holds `path` open, or
+// -1 when it does not (Linux).
+int openAccessMode(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd"))
+                                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &fd : fds) {
+        if (QFileInfo(QStringLiteral("/proc/self/fd/") + fd).symLinkTarget() != target)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            if (line.startsWith("flags:"))
+                return int(line.mid(6).trimmed().toUInt(nullptr, 8) & 3);
+        }
+    }
+    return -1;
+}
+
+// An archive over a limit of the tables, as named.
+QByteArray overLimit(const QString &which)
+{
+    TxaBuilder b;
+    const quint32 at = b.pixels(pattern(64, 1));
+    if (which == "11 textures") {
+        for (int t = 0; t < 11; ++t)
+            b.texture({{"t" + QByteArray::number(t), {at}}});
+    } else if (which == "129 animations") {
+        b.texture({{"t0", {at}}});
+        QList<TxaAnim> many;
+        for (int a = 0; a < 129; ++a)
+            many.append({"a", {}, false});
+        b.texture(many);
+    } else {
+        QList<quint32> frames(33, at);
+        b.texture({{"t0", {at}}, {"f", frames}});
+    }
+    return b.build();
+}
+
+} // namespace
+
+class TxaSlotsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void extractButton();
+    void extractionOnlyReadsTheArchive();
+    void insertButton();
+    void insertOnReadOnlyArchiveDoesNothing();
+    void cancelled_data();
+    void cancelled();
+    void aborted_data();
+    void aborted();
+    void invokeTxaEdit();
+};
+
+// Three textures, the middle one's template cancelled.
+void TxaSlotsTest::extractButton()
+{
+    WorkDir work;
+    TxaBuilder b;
+    const QByteArray p1 = pattern(64, 1), p2 = pattern(64, 2), p3 = pattern(64, 3);
+    const quint32 o1 = b.pixels(p1), o2 = b.pixels(p2), o3 = b.pixels(p3);
+    b.texture({{"walk", {o1, o2}}}).texture({{"idle", {o3}}}).texture({{"jump", {o3, o1}}});
+    const QByteArray archive = b.build();
+    QVERIFY(writeFile(work.path("in/a.TXA"), archive));
+    QVERIFY(writeFile(work.path("in/t.tm2"), plainTemplate()));
+    // Read-only: extraction still works.
+    QVERIFY(QFile::setPermissions(work.path("in/a.TXA"), QFile::ReadOwner | QFile::ReadUser));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(work.path("in/a.TXA"))
+        .chooseFile(work.path("in/t.tm2"))
+        .cancel()
+        .chooseFile(work.path("in/t.tm2"));
+    click(window, "extract");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 4);
+    const QStringList titles{"Select a TXA file to extract", captionFor("walk"), captionFor("idle"),
+                             captionFor("jump")};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(script.seen[i].className, QStringLiteral("QFileDialog"));
+        QCOMPARE(script.seen[i].title, titles[i]);
+        QCOMPARE(script.seen[i].filters, i == 0 ? kTxaFilters : kTm2Filters);
+        QCOMPARE(script.seen[i].fileMode, int(QFileDialog::ExistingFile));
+        QCOMPARE(script.seen[i].parent, static_cast<QWidget *>(&window));
+    }
+    QCOMPARE(QDir(kFolder).entryList(QDir::Files, QDir::Name),
+             QStringList({"jump (2).tm2", "jump.tm2", "walk (2).tm2", "walk.tm2"}));
+    QCOMPARE(readFile(kFolder + "/walk.tm2"), withPixels(plainTemplate(), p1));
+    QCOMPARE(readFile(kFolder + "/walk (2).tm2"), withPixels(plainTemplate(), p2));
+    QCOMPARE(readFile(kFolder + "/jump.tm2"), withPixels(plainTemplate(), p3));
+    QCOMPARE(readFile(kFolder + "/jump (2).tm2"), withPixels(plainTemplate(), p1));
+    QCOMPARE(readFile(work.path("in/a.TXA")), archive);
+}
+
+// While the template is asked for, the archive is open, and open for reading only.
+void TxaSlotsTest::extractionOnlyReadsTheArchive()
+{
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/fdinfo")))
+        QSKIP("needs /proc/self/fdinfo");
+    WorkDir work;
+    TxaBuilder b;
+    QVERIFY(writeFile("a.TXA", b.texture({{"walk", {b.pixels(pattern(64))}}}).build()));
+
+    txa_ui window;
+    window.show();
+    int mode = -2;
+    ModalScript script;
+    script.chooseFile(work.path("a.TXA")).then([&](QWidget *dialog) {
+        mode = openAccessMode(work.path("a.TXA"));
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    click(window, "extract");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(mode, int(O_RDONLY));
+    QCOMPARE(openAccessMode(work.path("a.TXA")), -1);
+}
+
+void TxaSlotsTest::insertButton()
+{
+    WorkDir work;
+    TxaBuilder b;
+    const quint32 o1 = b.pixels(pattern(64, 1)), o2 = b.pixels(pattern(64, 2));
+    QByteArray archive = b.texture({{"walk", {o1, o2}}}).build();
+    QVERIFY(writeFile("a.TXA", archive));
+    const QByteArray edited = pattern(64, 50);
+    QVERIFY(writeFile("frames/walk (2).tm2", tim2File(16, 4, edited, pattern(1024, 5))));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFolder(work.path("frames")).chooseFile(work.path("a.TXA"));
+    click(window, "insert");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(script.seen[0].title, QStringLiteral("Select the folder to Insert"));
+    QCOMPARE(script.seen[0].fileMode, int(QFileDialog::Directory));
+    QCOMPARE(script.seen[1].title, QStringLiteral("Select the TXA file to edit"));
+    QCOMPARE(script.seen[1].filters, kTxaFilters);
+    QCOMPARE(script.seen[1].fileMode, int(QFileDialog::ExistingFile));
+    for (const SeenDialog &seen : script.seen)
+        QCOMPARE(seen.parent, static_cast<QWidget *>(&window));
+    QCOMPARE(readFile("a.TXA"), archive.replace(int(o2), 64, edited));
+}
+
+void TxaSlotsTest::insertOnReadOnlyArchiveDoesNothing()
+{
+    WorkDir work;
+    TxaBuilder b;
+    const QByteArray archive = b.texture({{"walk", {b.pixels(pattern(64))}}}).build();
+    QVERIFY(writeFile("a.TXA", archive));
+    QVERIFY(writeFile("frames/walk.tm2", tim2File(16, 4, pattern(64, 50), {})));
+    QVERIFY(QFile::setPermissions("a.TXA", QFile::ReadOwner | QFile::ReadUser));
+    if (QFile("a.TXA").open(QIODevice::ReadWrite))
+        QSKIP("this user may write to read-only files");
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFolder(work.path("frames")).chooseFile(work.path("a.TXA"));
+    click(window, "insert");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(readFile("a.TXA"), archive);
+}
+
+void TxaSlotsTest::cancelled_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("answered"); // dialogs answered before the cancelled one
+    QTest::newRow("extract: archive") << "extract" << 0;
+    QTest::newRow("insert: folder") << "insert" << 0;
+    QTest::newRow("insert: archive") << "insert" << 1;
+}
+
+// A cancelled dialog ends the action: nothing more is asked, shown or written.
+void TxaSlotsTest::cancelled()
+{
+    QFETCH(QString, button);
+    QFETCH(int, answered);
+    WorkDir work;
+    QVERIFY(QDir().mkdir("frames"));
+    bool showDirsOnly = false;
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    if (answered == 1)
+        script.chooseFolder(work.path("frames"));
+    script.then([&](QWidget *dialog) {
+        if (auto *fd = qobject_cast<QFileDialog *>(dialog))
+            showDirsOnly = fd->testOption(QFileDialog::ShowDirsOnly);
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    click(window, qPrintable(button));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), answered + 1);
+    if (button == "insert")
+        QCOMPARE(script.seen[0].title, QStringLiteral("Select the folder to Insert"));
+    if (button == "insert" && answered == 0)
+        QVERIFY(showDirsOnly);
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"frames"});
+}
+
+void TxaSlotsTest::aborted_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("limit");
+    for (const char *button : {"extract", "insert"}) {
+        for (const char *limit : {"11 textures", "129 animations", "33 frames"})
+            QTest::addRow("%s, %s", button, limit) << button << limit;
+    }
+}
+
+// Over a limit: the box, before any template is asked for and before anything is written.
+void TxaSlotsTest::aborted()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, limit);
+    WorkDir work;
+    const QByteArray archive = overLimit(limit);
+    QVERIFY(writeFile("a.TXA", archive));
+    QVERIFY(writeFile("frames/t0.tm2", tim2File(16, 4, pattern(64, 50), {})));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    if (button == "insert")
+        script.chooseFolder(work.path("frames"));
+    script.chooseFile(work.path("a.TXA"));
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    script.then([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (!box)
+            return;
+        buttons = box->standardButtons();
+        icon = box->icon();
+        clickLater(box->button(QMessageBox::Ok));
+    });
+    click(window, qPrintable(button));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    const SeenDialog &box = script.seen.last();
+    QCOMPARE(script.seen.size(), button == "insert" ? 3 : 2);
+    QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+    QCOMPARE(box.title, QStringLiteral("Aborted"));
+    QCOMPARE(box.text, QStringLiteral("Unable to retrieve TXA informations"));
+    QCOMPARE(box.parent, static_cast<QWidget *>(&window));
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(icon, QMessageBox::Information);
+    QVERIFY(!QFileInfo::exists(kFolder));
+    QCOMPARE(readFile("a.TXA"), archive);
+}
+
+void TxaSlotsTest::invokeTxaEdit()
+{
+    WorkDir work;
+    QVERIFY(writeFile("a.TXA", overLimit("11 textures")));
+    txa_ui window;
+    window.show();
+
+    // One script at a time: a script left alive would take the next dialog as unexpected.
+    bool result = true;
+    {
+        ModalScript script;
+        script.cancel();
+        QVERIFY(QMetaObject::invokeMethod(&window, "txaEdit", Q_RETURN_ARG(bool, result),
+                                          Q_ARG(bool, false)));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(result, false);
+    }
+    {
+        // The abort is the caller's to report: txaEdit itself shows no box.
+        ModalScript script;
+        script.chooseFile(work.path("a.TXA"));
+        QVERIFY(QMetaObject::invokeMethod(&window, "txaEdit", Q_RETURN_ARG(bool, result),
+                                          Q_ARG(bool, false)));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(result, true);
+    }
+    {
+        ModalScript script;
+        script.cancel();
+        QVERIFY(QMetaObject::invokeMethod(&window, "txaEdit", Q_ARG(bool, false)));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.seen.size(), 1);
+        QCOMPARE(script.seen[0].title, QStringLiteral("Select a TXA file to extract"));
+    }
+}
+
+QTEST_MAIN(TxaSlotsTest)
+#include "tst_txa_slots.moc"

@@ -1,0 +1,303 @@
+#include "sscf_builder.h"
+#include "txa_builder.h"
+#include "txa_run.h"
+#include "work_dir.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace {
+
+const QString kFolder = QStringLiteral("TXA - a.TXA");
+
+// The template most tests use: 16 x 4 pixels, then a 1024-byte palette.
+QByteArray plainTemplate()
+{
+    return tim2File(16, 4, pattern(64, 9), pattern(1024, 7));
+}
+
+// `tim2` with its pixels replaced by `pixels` (as many bytes as it had).
+QByteArray withPixels(const QByteArray &tim2, const QByteArray &pixels)
+{
+    return tim2.left(64) + pixels + tim2.mid(64 + pixels.size());
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TxaExtractTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void framesAreTheTemplateWithTheFramePixels();
+    void frameSizeNotAMultipleOf16();
+    void noPixelDataLeavesANumberingGap();
+    void repeatsAcrossAnimationsAndTextures();
+    void skippedTexture_data();
+    void skippedTexture();
+    void noTemplateNoFolder();
+    void textureWithoutAnimations();
+    void unusualTemplates_data();
+    void unusualTemplates();
+    void pixelsAtTheArchiveEnd_data();
+    void pixelsAtTheArchiveEnd();
+    void frameLargerThanACopyChunk_data();
+    void frameLargerThanACopyChunk();
+    void hostileNameStaysInTheFolder();
+    void templateAmongTheFrameFiles();
+};
+
+void TxaExtractTest::framesAreTheTemplateWithTheFramePixels()
+{
+    WorkDir work;
+    TxaBuilder b;
+    const QByteArray p1 = pattern(64, 1), p2 = pattern(64, 2);
+    const quint32 o1 = b.pixels(p1), o2 = b.pixels(p2);
+    const QByteArray archive = b.texture({{"walk", {o1, o2}}}).build();
+    QVERIFY(writeFile(work.path("in/a.TXA"), archive));
+    QVERIFY(writeFile(work.path("in/t.tm2"), plainTemplate()));
+    QVERIFY(writeFile(work.path(kFolder + "/walk.tm2"), "left from an earlier run"));
+
+    QCOMPARE(extractArchive(work.path("in/a.TXA"), {work.path("in/t.tm2")}),
+             QStringList{captionFor("walk")});
+    QCOMPARE(filesIn(kFolder), QStringList({"walk (2).tm2", "walk.tm2"}));
+    QCOMPARE(readFile(kFolder + "/walk.tm2"), withPixels(plainTemplate(), p1));
+    QCOMPARE(readFile(kFolder + "/walk (2).tm2"), withPixels(plainTemplate(), p2));
+    QCOMPARE(readFile(work.path("in/a.TXA")), archive);
+}
+
+// The last block carries the archive bytes behind the frame; the tail follows it.
+void TxaExtractTest::frameSizeNotAMultipleOf16()
+{
+    WorkDir work;
+    TxaBuilder b;
+    const QByteArray frame = pattern(17, 1), behind = pattern(40, 3);
+    const quint32 at = b.pixels(frame + behind);
+    QVERIFY(writeFile("a.TXA", b.texture({{"odd", {at}}}).build()));
+    const QByteArray tmpl = tim2File(17, 1, pattern(17, 9), pattern(1024, 7));
+    QVERIFY(writeFile("t.tm2", tmpl));
+
+    QCOMPARE(extractArchive("a.TXA", {"t.tm2"}), QStringList{captionFor("odd")});
+    const QByteArray got = readFile(kFolder + "/odd.tm2");
+    QCOMPARE(got.size(), tmpl.size() + 15);
+    QCOMPARE(got, tmpl.left(64) + frame + behind.left(15) + tmpl.mid(64 + 17));
+}
+
+void TxaExtractTest::noPixelDataLeavesANumberingGap()
+{
+    WorkDir work;
+    TxaBuilder b;
+    const QByteArray p2 = pattern(64, 2), p4 = pattern(64, 4);
+    const quint32 o2 = b.pixels(p2), o4 = b.pixels(p4);
+    QVERIFY(writeFile("a.TXA", b.texture({{"gap", {0, o2, 0, o4}}}).build()));
+    QVERIFY(writeFile("t.tm2", plainTemplate()));
+
+    extractArchive("a.TXA", {"t.tm2"});
+    QCOMPARE(filesIn(kFolder), QStringList({"gap (2).tm2", "gap (4).tm2"}));
+    QCOMPARE(readFile(kFolder + "/gap (2).tm2"), withPixels(plainTemplate(), p2));
+    QCOMPARE(readFile(kFolder + "/gap (4).tm2"), withPixels(plainTemplate(), p4));
+}
+
+// A repeat is skipped when an earlier animation shows it at or below its index, written again
+// when only above; textures never share.
+void TxaExtractTest::repeatsAcrossAnimationsAndTextures()
+{
+    WorkDir work;
+    TxaBuilder b;
+    const QByteArray pa = pattern(64, 1), pb = pattern(64, 2);
+    const quint32 a = b.pixels(pa), bb = b.pixels(pb);
+    b.texture({{"one", {a, bb}}, {"two", {bb, a}}}).texture({{"other", {a}}});
+    QVERIFY(writeFile("a.TXA", b.build()));
+    QVERIFY(writeFile("t.tm2", plainTemplate()));
+
+    QCOMPARE(extractArchive("a.TXA", {"t.tm2", "t.tm2"}),
+             QStringList({captionFor("one"), captionFor("other")}));
+    QCOMPARE(filesIn(kFolder), QStringList({"one (2).tm2", "one.tm2", "other.tm2", "two.tm2"}));
+    QCOMPARE(readFile(kFolder + "/two.tm2"), withPixels(plainTemplate(), pb));
+    QCOMPARE(readFile(kFolder + "/other.tm2"), withPixels(plainTemplate(), pa));
+}
+
+void TxaExtractTest::skippedTexture_data()
+{
+    QTest::addColumn<QString>("middleTemplate");
+    QTest::newRow("cancelled") << QString();
+    QTest::newRow("cannot be opened") << QStringLiteral("missing.tm2");
+}
+
+void TxaExtractTest::skippedTexture()
+{
+    QFETCH(QString, middleTemplate);
+    WorkDir work;
+    TxaBuilder b;
+    for (char seed : {1, 2, 3})
+        b.texture({{"t" + QByteArray::number(seed), {b.pixels(pattern(64, seed))}}});
+    QVERIFY(writeFile("a.TXA", b.build()));
+    QVERIFY(writeFile("t.tm2", plainTemplate()));
+
+    QCOMPARE(extractArchive("a.TXA", {"t.tm2", middleTemplate, "t.tm2"}),
+             QStringList({captionFor("t1"), captionFor("t2"), captionFor("t3")}));
+    QCOMPARE(filesIn(kFolder), QStringList({"t1.tm2", "t3.tm2"}));
+    QCOMPARE(readFile(kFolder + "/t3.tm2"), withPixels(plainTemplate(), pattern(64, 3)));
+}
+
+void TxaExtractTest::noTemplateNoFolder()
+{
+    WorkDir work;
+    TxaBuilder b;
+    b.texture({{"a", {b.pixels(pattern(64))}}}).texture({{"b", {b.pixels(pattern(64))}}});
+    QVERIFY(writeFile("a.TXA", b.build()));
+    QCOMPARE(extractArchive("a.TXA", {"", "missing.tm2"}).size(), 2);
+    QVERIFY(!QFileInfo::exists(kFolder));
+}
+
+void TxaExtractTest::textureWithoutAnimations()
+{
+    WorkDir work;
+    QVERIFY(writeFile("a.TXA", TxaBuilder().texture({}).build()));
+    QVERIFY(writeFile("t.tm2", plainTemplate()));
+    QCOMPARE(extractArchive("a.TXA", {"t.tm2"}), QStringList{captionFor("")});
+    QVERIFY(QFileInfo(kFolder).isDir());
+    QVERIFY(filesIn(kFolder).isEmpty());
+}
+
+void TxaExtractTest::unusualTemplates_data()
+{
+    QTest::addColumn<QByteArray>("tmpl");
+    QTest::addColumn<QByteArray>("frameFile");
+    const QByteArray pixels = pattern(64, 1);
+
+    const QByteArray shortOfPixels = tim2File(16, 4, pattern(20, 9), {});
+    QTest::newRow("shorter than its pixels: no tail")
+        << shortOfPixels << shortOfPixels.left(64) + pixels;
+    const QByteArray shortOfHeader = pattern(10, 5);
+    QTest::newRow("shorter than its header: zero bytes, no pixels")
+        << shortOfHeader << shortOfHeader + QByteArray(54, '\0');
+    // The last tail block keeps the bytes 4 to 15 of the block before it.
+    const QByteArray tail = pattern(20, 7);
+    QTest::newRow("tail not in whole blocks")
+        << tim2File(16, 4, pattern(64, 9), tail)
+        << tim2File(16, 4, pixels, tail.left(16) + tail.mid(16) + tail.mid(4, 12));
+}
+
+void TxaExtractTest::unusualTemplates()
+{
+    QFETCH(QByteArray, tmpl);
+    QFETCH(QByteArray, frameFile);
+    WorkDir work;
+    TxaBuilder b;
+    QVERIFY(writeFile("a.TXA", b.texture({{"f", {b.pixels(pattern(64, 1))}}}).build()));
+    QVERIFY(writeFile("t.tm2", tmpl));
+    extractArchive("a.TXA", {"t.tm2"});
+    QCOMPARE(readFile(kFolder + "/f.tm2"), frameFile);
+}
+
+void TxaExtractTest::pixelsAtTheArchiveEnd_data()
+{
+    QTest::addColumn<qint64>("fromEnd"); // the frame's offset, counted back from the end
+    QTest::addColumn<quint32>("offset"); // or, when fromEnd is 0, this offset
+    QTest::addColumn<int>("archiveBytes");
+    QTest::newRow("last block cut by the end") << qint64(5) << 0u << 5;
+    QTest::newRow("ends with a whole block") << qint64(16) << 0u << 16;
+    QTest::newRow("at the end") << qint64(0) << 0u << 0;
+    QTest::newRow("past the end") << qint64(0) << 0x7FFFFFF0u << 0;
+    QTest::newRow("past 2 GiB") << qint64(0) << 0xFFFFFFF0u << 0;
+}
+
+// The pixel copy stops with the block that reaches the archive's end (written whole); the
+// tail follows at once.
+void TxaExtractTest::pixelsAtTheArchiveEnd()
+{
+    QFETCH(qint64, fromEnd);
+    QFETCH(quint32, offset);
+    QFETCH(int, archiveBytes);
+    WorkDir work;
+    const auto build = [](quint32 at) { return TxaBuilder().texture({{"end", {at}}}).build(); };
+    const quint32 size = quint32(build(0x400).size());
+    const QByteArray archive = build(offset != 0 ? offset : size - quint32(fromEnd));
+    QVERIFY(writeFile("a.TXA", archive));
+    QVERIFY(writeFile("t.tm2", plainTemplate()));
+
+    extractArchive("a.TXA", {"t.tm2"});
+    QByteArray pixels = archive.right(archiveBytes);
+    if (pixels.size() % 16)
+        pixels += QByteArray(16 - pixels.size() % 16, '\0'); // the buffer's first use
+    QCOMPARE(readFile(kFolder + "/end.tm2"),
+             plainTemplate().left(64) + pixels + plainTemplate().mid(128));
+    QCOMPARE(readFile("a.TXA"), archive);
+}
+
+void TxaExtractTest::frameLargerThanACopyChunk_data()
+{
+    QTest::addColumn<int>("available"); // archive bytes from the frame's start to the end
+    const int pixelCount = 1025 * 1024; // a MiB and a KiB
+    QTest::newRow("all there") << pixelCount + 100;
+    QTest::newRow("cut in the block after the first MiB") << (1 << 20) + 5;
+    QTest::newRow("cut inside a later block") << pixelCount - 1000 + 5;
+}
+
+// Bytes a cut last block lacks are those of the block before it, across chunk boundaries.
+void TxaExtractTest::frameLargerThanACopyChunk()
+{
+    QFETCH(int, available);
+    WorkDir work;
+    const int pixelCount = 1025 * 1024;
+    const QByteArray tmpl = tim2File(1025, 1024, pattern(pixelCount, 9), pattern(1024, 7));
+    const auto build = [](quint32 at) { return TxaBuilder().texture({{"big", {at}}}).build(); };
+    const quint32 size = quint32(build(0).size());
+    const QByteArray archive = build(size) + pattern(available, 3);
+    QVERIFY(writeFile("a.TXA", archive));
+    QVERIFY(writeFile("t.tm2", tmpl));
+
+    extractArchive("a.TXA", {"t.tm2"});
+    QByteArray pixels = archive.mid(int(size), pixelCount);
+    if (pixels.size() % 16) {
+        const int whole = int(pixels.size()) / 16 * 16;
+        pixels += pixels.mid(whole - 16 + pixels.size() % 16, 16 - pixels.size() % 16);
+    }
+    QCOMPARE(readFile(kFolder + "/big.tm2"), tmpl.left(64) + pixels + tmpl.mid(64 + pixelCount));
+}
+
+void TxaExtractTest::hostileNameStaysInTheFolder()
+{
+    WorkDir work;
+    TxaBuilder b;
+    const QByteArray pixels = pattern(64, 1);
+    QVERIFY(writeFile("a.TXA", b.texture({{"../../x", {b.pixels(pixels)}}}).build()));
+    QVERIFY(writeFile("t.tm2", plainTemplate()));
+    QVERIFY(!QFileInfo::exists(work.path("../x.tm2")));
+
+    QCOMPARE(extractArchive("a.TXA", {"t.tm2"}), QStringList{captionFor("../../x")});
+    QCOMPARE(filesIn(kFolder), QStringList{".._.._x.tm2"});
+    QCOMPARE(readFile(kFolder + "/.._.._x.tm2"), withPixels(plainTemplate(), pixels));
+    QVERIFY(!QFileInfo::exists(work.path("../x.tm2")));
+    QCOMPARE(QDir(work.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             QStringList({kFolder, "a.TXA", "t.tm2"}));
+}
+
+// A frame file of an earlier run chosen as the template is read, not emptied.
+void TxaExtractTest::templateAmongTheFrameFiles()
+{
+    WorkDir work;
+    TxaBuilder b;
+    // A tail larger than a stream buffer, so that it is read from the file itself.
+    const QByteArray tmpl = tim2File(128, 128, pattern(16384, 9), pattern(20000, 7));
+    const QByteArray p1 = pattern(16384, 1), p2 = pattern(16384, 2);
+    const quint32 o1 = b.pixels(p1), o2 = b.pixels(p2);
+    QVERIFY(writeFile("a.TXA", b.texture({{"walk", {o1, o2}}}).build()));
+    QVERIFY(writeFile("t.tm2", tmpl));
+    extractArchive("a.TXA", {"t.tm2"});
+    QVERIFY(QFile::remove(kFolder + "/walk (2).tm2"));
+
+    extractArchive("a.TXA", {kFolder + "/walk.tm2"});
+    QCOMPARE(readFile(kFolder + "/walk.tm2"), withPixels(tmpl, p1));
+    QCOMPARE(readFile(kFolder + "/walk (2).tm2"), withPixels(tmpl, p2));
+}
+
+QTEST_MAIN(TxaExtractTest)
+#include "tst_txa_extract.moc"
