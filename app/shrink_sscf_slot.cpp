@@ -87,11 +87,11 @@ void txa_ui::on_shrinkSSCF_clicked()
         if (archive.isEmpty())
             continue;
         const QString archiveName = fileNameOf(archive);
-        const QString reference = QFileDialog::getOpenFileName(
-            this,
-            QStringLiteral("Tell which file you wish ") + archiveName +
-                QStringLiteral(" to be the same size as"),
-            QString(), filter);
+        const QString reference =
+            QFileDialog::getOpenFileName(this,
+                                         QStringLiteral("Tell which file you wish ") + archiveName +
+                                             QStringLiteral(" to be the same size as"),
+                                         QString(), filter);
         if (reference.isEmpty())
             continue;
         const QString referenceName = fileNameOf(reference);

@@ -159,8 +159,7 @@ void ShrinkSscfButtonTest::reducesToTheReferenceSize()
 {
     QFETCH(int, referenceSize);
     QFETCH(QList<int>, cuts);
-    const QList<Sound> sounds = {atrac3(200000, 1), atrac3(300000, 2), vag(300000, 3),
-                                 vag(48, 4)};
+    const QList<Sound> sounds = {atrac3(200000, 1), atrac3(300000, 2), vag(300000, 3), vag(48, 4)};
     const QByteArray original = archiveOf(sounds, 1000000);
     QVERIFY(writeFile("in/bgm.SSCF", original));
     QVERIFY(makeFileOfSize("ref/small.SSCF", referenceSize));
@@ -242,8 +241,7 @@ void ShrinkSscfButtonTest::aborts_data()
         << two << int(two.size()) - 320 << "An error occured while reducing a.SSCF";
     // Only an ATRAC3 sound of no bytes: nothing to cut from.
     const QByteArray emptyAtrac3 = SscfBuilder().raw(QByteArray(32, '\0'), "RIFF").build();
-    QTest::newRow("empty sounds")
-        << emptyAtrac3 << 16 << "An error occured while reducing a.SSCF";
+    QTest::newRow("empty sounds") << emptyAtrac3 << 16 << "An error occured while reducing a.SSCF";
 }
 
 void ShrinkSscfButtonTest::aborts()
