@@ -13,6 +13,7 @@ import hashlib
 import os
 import random
 import shutil
+import signal
 import statistics
 import struct
 import subprocess
@@ -149,7 +150,10 @@ def make_sscf(path, size, entries):
     layout = []  # (kind, body size, is the largest) per slot; None for the empty slot
     for i in range(entries):
         kind = "riff" if i % 3 == 2 and i != biggest else "vag"
-        layout.append((kind, sizes[i] - rng.randrange(16), i == biggest))
+        # A VAG body may end inside a block. A RIFF body ends on a block's end, or a rebuild
+        # would store its rounded length: then the rebuild check below could not hold.
+        body = sizes[i] - rng.randrange(16)
+        layout.append((kind, body if kind == "vag" else body // 16 * 16, i == biggest))
         if i == entries // 3:
             layout.append(None)
     offsets = []
@@ -549,6 +553,8 @@ def main():
     scales = QUICK_SCALES if args.quick else FULL_SCALES
     runs = args.runs or (2 if args.quick else 5)
     driver = os.path.abspath(args.driver)
+    # Stopped from outside, the temporary folder still goes.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     tmp = tempfile.mkdtemp(prefix="corvale-bench-", dir=args.tmp)
     short_runs = max(runs, args.short_runs or (2 if args.quick else 21))
     bench = Bench(driver, tmp, runs, short_runs, sync=not args.quick,

@@ -38,8 +38,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Why a run failed, or empty text when it did its work.
-using Work = std::function<QString()>;
+// Runs the tool; returns why it failed, or empty text. `elapsed` is left alone, or set where
+// not all of the call's time is the tool's.
+using Work = std::function<QString(Clock::duration &elapsed)>;
 
 int fail(const QString &why)
 {
@@ -73,20 +74,43 @@ QString txaInsert(const QString &archivePath, const QString &folder)
     return archive.close() ? QString() : QStringLiteral("cannot write the TXA archive");
 }
 
-// The real slot behind the "Shrink sscf files" button, through the window, its file dialogs
-// answered by the test harness's script.
-QString archiveShrink(const QString &archivePath, const QString &referencePath)
+// Clicks "Shrink sscf files" with the script's answers; why it went wrong, or empty text.
+QString clickShrinkSscf(txa_ui &window, ModalScript &script)
 {
-    txa_ui window;
-    window.show();
     auto *button = window.findChild<QPushButton *>(QStringLiteral("shrinkSSCF"));
     if (!button)
         return QStringLiteral("no button shrinkSSCF");
+    QTest::mouseClick(button, Qt::LeftButton);
+    return script.finished() ? QString() : QStringLiteral("dialogs: ") + script.report();
+}
+
+// The real slot behind the "Shrink sscf files" button, through the window, its file dialogs
+// answered by the test harness's script. The time that the two file dialogs take to open and
+// close is the user's, not the tool's: a click whose reference dialog is cancelled (the slot
+// then does nothing more) measures it, after a first such click has loaded what dialogs need,
+// and it is taken off the result.
+QString archiveShrink(const QString &archivePath, const QString &referencePath,
+                      Clock::duration &elapsed)
+{
+    txa_ui window;
+    window.show();
+    Clock::duration dialogs{};
+    for (int i = 0; i < 2; ++i) {
+        ModalScript script;
+        script.chooseFiles({archivePath}).cancel();
+        const Clock::time_point start = Clock::now();
+        const QString why = clickShrinkSscf(window, script);
+        dialogs = Clock::now() - start;
+        if (!why.isEmpty())
+            return why;
+    }
     ModalScript script;
     script.chooseFiles({archivePath}).chooseFile(referencePath);
-    QTest::mouseClick(button, Qt::LeftButton);
-    if (!script.finished())
-        return QStringLiteral("dialogs: ") + script.report();
+    const Clock::time_point start = Clock::now();
+    const QString why = clickShrinkSscf(window, script);
+    elapsed = Clock::now() - start - dialogs;
+    if (!why.isEmpty())
+        return why;
     const QString reduced = QStringLiteral("REDUCED/") + QFileInfo(archivePath).fileName();
     if (QFileInfo(reduced).size() != QFileInfo(referencePath).size())
         return reduced + QStringLiteral(" is missing or not the reference's size");
@@ -123,42 +147,46 @@ int main(int argc, char **argv)
     if ((name == QLatin1String("interlace") || name == QLatin1String("deinterlace")) &&
         argCountIs(2)) {
         const bool interlace = name == QLatin1String("interlace");
-        work = [&, interlace] {
+        work = [&, interlace](Clock::duration &) {
             tim2Interlace(args[1], args[2], interlace);
             return QFileInfo::exists(args[2]) ? QString() : QStringLiteral("no output");
         };
     } else if (name == QLatin1String("txa-extract") && argCountIs(2)) {
-        work = [&] { return txaExtract(args[1], args[2]); };
+        work = [&](Clock::duration &) { return txaExtract(args[1], args[2]); };
     } else if (name == QLatin1String("txa-insert") && argCountIs(2)) {
-        work = [&] { return txaInsert(args[1], args[2]); };
+        work = [&](Clock::duration &) { return txaInsert(args[1], args[2]); };
     } else if (name == QLatin1String("sscf-extract") && argCountIs(2)) {
-        work = [&] {
+        work = [&](Clock::duration &) {
             return sscfExtract(args[1], rawMode(args[2])) ? QString()
                                                           : QStringLiteral("extraction failed");
         };
     } else if (name == QLatin1String("sscf-insert") && argCountIs(4)) {
-        work = [&] {
+        work = [&](Clock::duration &) {
             const qint32 result = sscfInsert(args[1], args[2], args[3].toUInt(), rawMode(args[4]));
             return result == 0 ? QString() : QStringLiteral("rebuild returned %1").arg(result);
         };
     } else if (name == QLatin1String("sound-shrink") && argCountIs(3)) {
-        work = [&] {
+        work = [&](Clock::duration &) {
             return soundShrink(args[1], args[2].toInt(), rawMode(args[3]))
                        ? QString()
                        : QStringLiteral("shrink failed");
         };
     } else if (name == QLatin1String("archive-shrink") && argCountIs(2)) {
-        work = [&] { return archiveShrink(args[1], args[2]); };
+        work = [&](Clock::duration &elapsed) { return archiveShrink(args[1], args[2], elapsed); };
     } else {
         return fail(QStringLiteral("unknown case or wrong arguments: ") + args.join(u' '));
     }
 
     const Clock::time_point start = Clock::now();
-    const QString why = work();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+    Clock::duration elapsed{};
+    const QString why = work(elapsed);
+    if (elapsed == Clock::duration{})
+        elapsed = Clock::now() - start;
     if (!why.isEmpty())
         return fail(name + QStringLiteral(": ") + why);
-    std::printf("ns %lld\npeak-kib %lld\n", static_cast<long long>(elapsed.count()),
+    std::printf("ns %lld\npeak-kib %lld\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()),
                 peakResidentKib());
     return 0;
 }
