@@ -201,14 +201,14 @@ class Failure(Exception):
     pass
 
 
-def run_once(argv, cwd):
+def run_once(argv, cwd, env=None):
     """Runs one process; returns (seconds it reported or took, peak resident KiB it reported
     or None)."""
     out_path = os.path.join(cwd, ".bench-stdout")
     err_path = os.path.join(cwd, ".bench-stderr")
     with open(out_path, "wb") as out, open(err_path, "wb") as err:
         start = time.perf_counter()
-        child = subprocess.Popen(argv, cwd=cwd, stdout=out, stderr=err)
+        child = subprocess.Popen(argv, cwd=cwd, stdout=out, stderr=err, env=env)
         _, status, _ = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
         child.returncode = os.waitstatus_to_exitcode(status)
@@ -283,6 +283,8 @@ class Bench:
         self.only = only  # names of the cases to time; the others run once, untimed
         self.empty = os.path.join(tmp, "empty")
         open(self.empty, "wb").close()
+        # The file dialogs keep their settings: in the temporary folder, not the user's own.
+        self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "config"))
         self.results = []  # dicts, one per case and scale
         self.failures = []
         self.checks = []  # (what, held)
@@ -293,7 +295,7 @@ class Bench:
             os.makedirs(case.cwd, exist_ok=True)
             try:
                 case.prepare()
-                run_once([self.driver] + case.args, case.cwd)
+                run_once([self.driver] + case.args, case.cwd, self.env)
                 return True
             except Failure as failure:
                 print("FAILED %s (%s, untimed): %s" % (case.name, scale.name, failure))
@@ -310,10 +312,11 @@ class Bench:
                 run += 1
                 # cp and the tool take turns, so that both see the same machine. The driver
                 # times the tool's own work; cp is timed from outside, less what starting
-                # it costs (a cp of an empty file).
-                remove(cp_out)
-                seconds, _ = run_once(["cp", self.empty, cp_out], self.tmp)
-                start_times.append(seconds)
+                # it costs (the median of three copies of an empty file a run).
+                for _ in range(3):
+                    remove(cp_out)
+                    seconds, _ = run_once(["cp", self.empty, cp_out], self.tmp)
+                    start_times.append(seconds)
                 remove(cp_out)
                 self.settle()
                 seconds, _ = run_once(["cp", case.main_input, cp_out], self.tmp)
@@ -323,7 +326,7 @@ class Bench:
                 remove(cp_out)
                 case.prepare()
                 self.settle()
-                seconds, rss = run_once([self.driver] + case.args, case.cwd)
+                seconds, rss = run_once([self.driver] + case.args, case.cwd, self.env)
                 tool_times.append(seconds)
                 tool_rss.append(rss)
         except Failure as failure:
