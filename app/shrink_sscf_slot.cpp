@@ -1,5 +1,6 @@
 #include "txa_ui.h"
 
+#include "common/file_copy.h"
 #include "common/file_name.h"
 #include "sound/remove_dir.h"
 #include "sound/sound_shrink.h"
@@ -133,7 +134,7 @@ void txa_ui::on_shrinkSSCF_clicked()
         const QString reduced = kReduced + u'/' + archiveName;
         QDir().mkdir(kReduced);
         QFile::remove(reduced);
-        QFile::copy(archive, reduced);
+        copyToNewFile(archive, reduced);
         QFile::setPermissions(reduced, QFile::permissions(reduced) | QFile::WriteOwner);
         if (status == Going && sscfInsert(reduced, folderName, quint32(referenceSize), true) != 0)
             status = Failed;

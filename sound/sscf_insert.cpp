@@ -3,6 +3,7 @@
 #include "common/block_copy.h"
 #include "common/bytes.h"
 #include "common/cfile.h"
+#include "common/file_copy.h"
 #include "sound/sscf_format.h"
 #include "sound/vag_convert.h"
 
@@ -54,37 +55,14 @@ bool writeZeros(std::FILE *out, quint64 bytes)
     return true;
 }
 
-// Copies what is left of `from` to `to`, from their current positions.
-bool copyRest(QFile &from, QFile &to)
-{
-    std::vector<char> chunk(kCopyChunk);
-    for (;;) {
-        const qint64 got = from.read(chunk.data(), qint64(kCopyChunk));
-        if (got <= 0)
-            return got == 0;
-        if (to.write(chunk.data(), got) != got)
-            return false;
-    }
-}
-
-// Copies the archive to "cache.tmp", which must not exist. QFile::copy would also force the
-// copy out to the disk, which alone takes longer than the whole rebuild.
+// Copies the archive to "cache.tmp", which must not exist, with the archive's rights: the copy
+// may have to take the archive's place.
 bool makeCache(const QString &sscf)
 {
-    QFile archive(sscf);
-    QFile cache(kCache);
-    const bool ok = archive.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
-                    cache.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
-                    copyRest(archive, cache);
-    cache.close();
-    if (!ok || cache.error() != QFileDevice::NoError) {
-        QFile::remove(kCache);
-        return false;
-    }
-    // The copy may have to take the archive's place: give it the archive's rights where the
-    // file system keeps them.
-    QFile::setPermissions(kCache, archive.permissions());
-    return true;
+    if (copyToNewFile(sscf, kCache))
+        return true;
+    QFile::remove(kCache);
+    return false;
 }
 
 struct Table
@@ -237,7 +215,8 @@ bool restoreArchive(const QString &sscf)
     QFile archive(sscf);
     bool restored = cache.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
                     archive.open(QIODevice::ReadWrite | QIODevice::Unbuffered) &&
-                    archive.resize(cache.size()) && copyRest(cache, archive) && archive.flush();
+                    archive.resize(cache.size()) && copyRestOfFile(cache, archive) &&
+                    archive.flush();
     archive.close();
     restored = restored && archive.error() == QFileDevice::NoError;
     cache.close();
