@@ -583,6 +583,12 @@ def main():
         ),
         "",
     ]
+    if args.quick:
+        report += [
+            "Quick mode: the inputs are too small for the times to mean anything; it shows that"
+            " every case builds and runs.",
+            "",
+        ]
     report += bench.table(scales)
     if len(scales) > 1:
         report += [""] + bench.memory_table(scales)
