@@ -22,7 +22,7 @@ namespace {
 
 constexpr qint64 kTileBytes = 128; // 16 bytes across, 8 rows
 // The clean case moves whole bands in chunks of about this size, to keep system calls few.
-constexpr quint32 kChunkBytes = 1 << 18;
+constexpr quint32 kChunkBytes = quint32(kCopyChunk / 4);
 
 struct Walk
 {
