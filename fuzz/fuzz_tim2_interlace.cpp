@@ -7,9 +7,9 @@
 
 namespace {
 
-// A picture may claim more pixels than its file holds (an input cut short); the outputs may
-// then exceed the input, but only by a fixed amount: never a runaway.
-constexpr int64_t kSlack = int64_t(4) << 20;
+// A picture may claim more pixels than its file holds (an input cut short): up to twice the
+// file and 64 KiB. The blocks written then exceed the input, but by a bounded amount.
+constexpr int64_t kSlack = int64_t(1) << 20;
 
 } // namespace
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString output =
             interlace ? QStringLiteral("in_ENC.tm2") : QStringLiteral("in_DEC.tm2");
         fuzz::checkWriteBound([&] { tim2Interlace(QStringLiteral("in.tm2"), output, interlace); },
-                              2 * int64_t(size) + kSlack, "tim2Interlace");
+                              4 * int64_t(size) + kSlack, "tim2Interlace");
     }
     fuzz::check(fuzz::readFile("in.tm2") == input, "tim2Interlace changed its input");
     fuzz::checkOnlyExpected(

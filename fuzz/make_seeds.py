@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of every fuzz target into corpus/<target>/, from small valid files
-built here. Pieces of one input are joined with the marker the targets cut at (see README.md).
+"""Writes the seed corpus of every fuzz target into corpus/<target>/seed-NN, from small valid
+files built here. Pieces of one input are joined with the marker the targets cut at (see
+README.md). Other files there (finding-*: inputs of past findings) are kept.
 
-    python3 fuzz/make_seeds.py          # rewrites fuzz/corpus/
+    python3 fuzz/make_seeds.py
 """
 import os
-import shutil
 import struct
 
 SEP = b"--8<"
@@ -151,10 +151,12 @@ def seeds():
 
 def main():
     root = os.path.join(HERE, "corpus")
-    shutil.rmtree(root, ignore_errors=True)
     for target, inputs in seeds().items():
         folder = os.path.join(root, target)
-        os.makedirs(folder)
+        os.makedirs(folder, exist_ok=True)
+        for old in os.listdir(folder):
+            if old.startswith("seed-"):
+                os.remove(os.path.join(folder, old))
         for i, data in enumerate(inputs):
             with open(os.path.join(folder, "seed-%02d" % i), "wb") as f:
                 f.write(data)

@@ -1,0 +1,80 @@
+// Inputs the fuzz targets found faults with (fuzz/corpus/*/finding-*), kept as tests of the
+// fixed tools.
+
+#include "texture/tim2_interlace.h"
+#include "work_dir.h"
+
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+// 172 bytes whose header claims a picture of 65535 x 255 pixels: converted as told, both
+// directions wrote 16 MiB each.
+const QByteArray kHugePicture = QByteArray::fromHex(
+    "54494d32000000000000000000000000000000000000000000000000000000ffffffffffffffff0000000000"
+    "0000000000000000000000000000000000000000000000000000000000000041484f565d646b727980878e95"
+    "9ca3aab1b8bfc6cdd4dbe2e9f0f7fe050c131a21282f363d444b525960676e757c838a91989fa6adb4bbc2c9"
+    "d0d7dee5ecf3fa01080f161d242b323940474e555c636a71787f868d949ba2a9b0b7bec5ccd3dae1e8eff6");
+
+QByteArray tim2Header(quint16 width, quint16 height)
+{
+    QByteArray header(64, '\0');
+    header.replace(0, 4, "TIM2");
+    header[36] = char(width & 0xff);
+    header[37] = char(width >> 8);
+    header[38] = char(height & 0xff);
+    header[39] = char(height >> 8);
+    return header;
+}
+
+} // namespace
+
+class FuzzFindingsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tim2PictureFarBeyondItsFile_data();
+    void tim2PictureFarBeyondItsFile();
+};
+
+void FuzzFindingsTest::tim2PictureFarBeyondItsFile_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("interlace");
+    QTest::addColumn<qint64>("outputSize"); // -1: no output
+
+    for (bool interlace : {true, false}) {
+        const char *way = interlace ? "enc" : "dec";
+        QTest::addRow("found, %s", way) << kHugePicture << interlace << qint64(-1);
+        // 64 x 2048 pixels are 128 KiB: twice a file of 32 KiB and 64 KiB more. One byte less
+        // is too short.
+        const QByteArray header = tim2Header(64, 2048);
+        QTest::addRow("twice the file and 64 KiB, %s", way)
+            << header + QByteArray(32768 - 64, 'p') << interlace << qint64(64 + 64 * 2048 + 1024);
+        QTest::addRow("one byte more, %s", way)
+            << header + QByteArray(32768 - 65, 'p') << interlace << qint64(-1);
+    }
+}
+
+// A header that claims far more pixels than its file holds is refused like an unreadable
+// input: no output, the input unchanged. Short of that, a file cut short is converted as
+// before.
+void FuzzFindingsTest::tim2PictureFarBeyondItsFile()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, interlace);
+    QFETCH(qint64, outputSize);
+    WorkDir work;
+    QVERIFY(writeFile(work.path("in.tm2"), input));
+    QVERIFY(tim2Interlace(work.path("in.tm2"), work.path("out.tm2"), interlace));
+    if (outputSize < 0)
+        QVERIFY(!QFileInfo::exists(work.path("out.tm2")));
+    else
+        QCOMPARE(QFileInfo(work.path("out.tm2")).size(), outputSize);
+    QCOMPARE(readFile(work.path("in.tm2")), input);
+}
+
+QTEST_MAIN(FuzzFindingsTest)
+#include "tst_fuzz_findings.moc"
