@@ -1,5 +1,153 @@
 #include "txa_ui.h"
 
+#include "common/file_name.h"
+#include "sound/remove_dir.h"
+#include "sound/sound_shrink.h"
+#include "sound/sscf_extract.h"
+#include "sound/sscf_insert.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+enum Status { Failed = 0, Going = 1, AlreadyTinier = -2 };
+
+const QString kShrinked = QStringLiteral("SHRINKED");
+const QString kReduced = QStringLiteral("REDUCED");
+
+// How much of the sound files one archive still has to lose. The rate is the share of every
+// file to cut, in units of 1/10000; files are cut in turn until the excess is covered.
+struct CutPlan
+{
+    quint32 excess = 0;
+    quint32 rate = 0;
+    quint32 blockTotal = 0;
+    bool reached = false;
+
+    // The blocks to cut from a file of `size` bytes, or 0 once the excess is covered.
+    quint32 blocksFor(qint64 size)
+    {
+        if (reached)
+            return 0;
+        const qint64 cutBytes = (qint64(rate) * size + 9999) / 10000;
+        const quint32 cutBlocks = quint32((cutBytes + 15) / 16);
+        const quint32 before = blockTotal;
+        blockTotal += cutBlocks;
+        if (blockTotal * 16 <= excess)
+            return cutBlocks;
+        // This file makes up the rest only.
+        const quint32 allBlocks = quint32((quint64(excess) + 15) / 16);
+        blockTotal = allBlocks;
+        return allBlocks - before;
+    }
+};
+
+// Cuts the sound files of one folder in listing order; each shortened file takes the place of
+// the full one. A file after the point where the excess is covered is removed, so the rebuild
+// takes its sound unchanged from the archive.
+void cutFolder(const QString &folderName, const QDir &soundDir, CutPlan &plan, int &status)
+{
+    if (!soundDir.exists())
+        return;
+    const QStringList entries = soundDir.entryList();
+    for (const QString &entry : entries) {
+        if (entry == QLatin1String(".") || entry == QLatin1String(".."))
+            continue;
+        if (status != Going)
+            return;
+        const QString path = folderName + u'/' + soundDir.dirName() + u'/' + entry;
+        bool shrunk = false;
+        if (!plan.reached) {
+            const quint32 blocks = plan.blocksFor(QFile(path).size());
+            shrunk = soundShrink(path, int(blocks), true);
+            if (!shrunk)
+                status = Failed;
+            plan.reached = plan.blockTotal * 16 >= plan.excess;
+        }
+        QFile::remove(path);
+        // Only this run's output may take the sound's place: anything else in "SHRINKED" is
+        // the user's own.
+        if (shrunk)
+            QFile::rename(kShrinked + u'/' + entry, path);
+        QDir().rmdir(kShrinked);
+    }
+}
+
+} // namespace
+
 void txa_ui::on_shrinkSSCF_clicked()
 {
+    const QString filter = tr("SSCF (*.SSCF);;All files (*.*)");
+    const QStringList archives =
+        QFileDialog::getOpenFileNames(this, tr("Select SSCF files to shrink"), QString(), filter);
+    for (const QString &archive : archives) {
+        if (archive.isEmpty())
+            continue;
+        const QString archiveName = fileNameOf(archive);
+        const QString reference =
+            QFileDialog::getOpenFileName(this,
+                                         QStringLiteral("Tell which file you wish ") + archiveName +
+                                             QStringLiteral(" to be the same size as"),
+                                         QString(), filter);
+        if (reference.isEmpty())
+            continue;
+        const QString referenceName = fileNameOf(reference);
+
+        const bool extracted = sscfExtract(archive, true);
+        const QDir folder(QStringLiteral("SSCF - ") + archiveName);
+        const QString folderName = folder.dirName();
+        const QDir atrac3Dir(folderName + QStringLiteral("/@ATRAC3"));
+        const QDir vagDir(folderName + QStringLiteral("/@VAG"));
+        // Two existing folders that list only "." and ".." each: no sound came out.
+        if (atrac3Dir.count() + vagDir.count() == 4) {
+            QMessageBox::information(this, QStringLiteral("Aborted"),
+                                     QStringLiteral("Unable to reduce ") + archiveName,
+                                     QMessageBox::Ok, QMessageBox::NoButton);
+            removeDir(folderName);
+            continue;
+        }
+
+        const qint64 archiveSize = QFile(archive).size();
+        const qint64 referenceSize = QFile(reference).size();
+        CutPlan plan;
+        plan.excess = quint32(archiveSize) - quint32(referenceSize);
+        const quint32 folderTotal = quint32(getDirSize(folderName));
+        int status = archiveSize > referenceSize ? (extracted ? Going : Failed) : AlreadyTinier;
+        if (folderTotal == 0) {
+            // Nothing to cut from: no rate can be had.
+            if (status == Going)
+                status = Failed;
+        } else {
+            plan.rate = quint32((quint64(plan.excess) * 10000 + folderTotal - 1) / folderTotal);
+        }
+
+        if (folder.exists() && status == Going) {
+            cutFolder(folderName, atrac3Dir, plan, status);
+            cutFolder(folderName, vagDir, plan, status);
+        }
+
+        // The rebuild works on a fresh copy, never on one left by an earlier run.
+        const QString reduced = kReduced + u'/' + archiveName;
+        QDir().mkdir(kReduced);
+        QFile::remove(reduced);
+        QFile::copy(archive, reduced);
+        QFile::setPermissions(reduced, QFile::permissions(reduced) | QFile::WriteOwner);
+        if (status == Going && sscfInsert(reduced, folderName, quint32(referenceSize), true) != 0)
+            status = Failed;
+        removeDir(folderName);
+
+        if (status != Going) {
+            const QString text =
+                status == AlreadyTinier
+                    ? archiveName + QStringLiteral(" is already tinier than ") + referenceName
+                    : QStringLiteral("An error occured while reducing ") + archiveName;
+            QMessageBox::information(this, QStringLiteral("Aborted"), text, QMessageBox::Ok,
+                                     QMessageBox::NoButton);
+            QFile::remove(reduced);
+        }
+    }
+    QDir().rmdir(kReduced);
 }

@@ -1,9 +1,11 @@
+#include "modal_script.h"
 #include "txa_ui.h"
 #include "ui_txa_ui.h"
 #include "work_dir.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDir>
 #include <QGroupBox>
 #include <QMetaMethod>
 #include <QPushButton>
@@ -31,6 +33,8 @@ private slots:
     void formMembersInCreationOrder();
     void eachButtonReachesOnlyItsSlot_data();
     void eachButtonReachesOnlyItsSlot();
+    void clickOpensItsTool_data();
+    void clickOpensItsTool();
     void metaObject();
     void metacast();
     void invokeToolSlots();
@@ -194,6 +198,41 @@ void MainWindowTest::eachButtonReachesOnlyItsSlot()
         const bool connected = QObject::disconnect(b, SIGNAL(clicked()), &window, slot.constData());
         QCOMPARE(connected, button == QLatin1String(slotOwner));
     }
+}
+
+void MainWindowTest::clickOpensItsTool_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("folderFirst");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("extract") << "extract" << false << "Select a TXA file to extract";
+    QTest::newRow("insert") << "insert" << true << "Select the TXA file to edit";
+    QTest::newRow("desinterlace") << "desinterlace" << false << "Select TIM2 files to desinterlace";
+    QTest::newRow("interlace") << "interlace" << false << "Select TIM2 files to interlace";
+    QTest::newRow("sscf_extract_b") << "sscf_extract_b" << false << "Select SSCF files to extract";
+    QTest::newRow("sscf_insert_b") << "sscf_insert_b" << true << "Select an SSCF file to edit";
+    QTest::newRow("shrink") << "shrink" << false << "Sound shrinker";
+    QTest::newRow("shrinkSSCF") << "shrinkSSCF" << false << "Select SSCF files to shrink";
+}
+
+// A click shows the first dialog of that button's own tool, and cancelling it does nothing.
+void MainWindowTest::clickOpensItsTool()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, folderFirst);
+    QFETCH(QString, title);
+    WorkDir work;
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    if (folderFirst)
+        script.chooseFolder(work.path());
+    script.cancel();
+    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), folderFirst ? 2 : 1);
+    QCOMPARE(script.seen.last().title, title);
+    QVERIFY(QDir(work.path()).isEmpty());
 }
 
 void MainWindowTest::metaObject()

@@ -1,0 +1,312 @@
+#include "sound/sscf_insert.h"
+
+#include "common/block_copy.h"
+#include "common/bytes.h"
+#include "common/cfile.h"
+#include "sound/sscf_format.h"
+#include "sound/vag_convert.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <climits>
+#include <vector>
+
+namespace {
+
+// The archive's copy, made before anything is written: everything the rebuild reads of the
+// archive comes from it, and it puts the archive back when the rebuild cannot finish.
+const QString kCache = QStringLiteral("cache.tmp");
+
+// The three header fields end here; the entry table must lie behind them.
+constexpr quint64 kHeaderEnd = sscf::kEntryTableEndAt + 4;
+
+bool seekTo(std::FILE *f, quint64 at)
+{
+    return at <= quint64(LONG_MAX) && std::fseek(f, long(at), SEEK_SET) == 0;
+}
+
+// A u32 of the cache copy; false when the copy ends before it.
+bool readLe32(std::FILE *in, quint64 at, quint32 &value)
+{
+    uchar raw[4];
+    if (!seekTo(in, at) || std::fread(raw, 1, 4, in) != 4)
+        return false;
+    value = getLe32(raw);
+    return true;
+}
+
+bool writeLe32(std::FILE *out, quint64 at, quint32 value)
+{
+    uchar raw[4];
+    putLe32(raw, value);
+    return seekTo(out, at) && std::fwrite(raw, 1, 4, out) == 4;
+}
+
+bool writeZeros(std::FILE *out, quint64 bytes)
+{
+    const std::vector<uchar> zeros(size_t(qMin<quint64>(bytes, kCopyChunk)));
+    while (bytes > 0) {
+        const size_t n = size_t(qMin<quint64>(bytes, zeros.size()));
+        if (std::fwrite(zeros.data(), 1, n, out) != n)
+            return false;
+        bytes -= n;
+    }
+    return true;
+}
+
+// Copies what is left of `from` to `to`, from their current positions.
+bool copyRest(QFile &from, QFile &to)
+{
+    std::vector<char> chunk(kCopyChunk);
+    for (;;) {
+        const qint64 got = from.read(chunk.data(), qint64(kCopyChunk));
+        if (got <= 0)
+            return got == 0;
+        if (to.write(chunk.data(), got) != got)
+            return false;
+    }
+}
+
+// Copies the archive to "cache.tmp", which must not exist. QFile::copy would also force the
+// copy out to the disk, which alone takes longer than the whole rebuild.
+bool makeCache(const QString &sscf)
+{
+    QFile archive(sscf);
+    QFile cache(kCache);
+    const bool ok = archive.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+                    cache.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
+                    copyRest(archive, cache);
+    cache.close();
+    if (!ok || cache.error() != QFileDevice::NoError) {
+        QFile::remove(kCache);
+        return false;
+    }
+    // The copy may have to take the archive's place: give it the archive's rights where the
+    // file system keeps them.
+    QFile::setPermissions(kCache, archive.permissions());
+    return true;
+}
+
+struct Table
+{
+    quint32 storedSize = 0;
+    quint32 tableStart = 0;
+    quint32 count = 0;
+    // The offsets read from the table; the rebuild puts the entries' new offsets in their place.
+    quint32 slotValues[sscf::kMaxSlots] = {};
+};
+
+// Reads the header fields and the slots. False for a table the rebuild cannot work with: none,
+// beyond the 256 slots, outside the file, or a first slot that does not point behind the header
+// and the table (the entries are written from there and must never land on either).
+bool readTable(std::FILE *cache, quint64 cacheLength, Table &table)
+{
+    quint32 tableEnd = 0;
+    if (!readLe32(cache, sscf::kArchiveSizeAt, table.storedSize) ||
+        !readLe32(cache, sscf::kEntryTableStartAt, table.tableStart) ||
+        !readLe32(cache, sscf::kEntryTableEndAt, tableEnd))
+        return false;
+    if (tableEnd < table.tableStart || table.tableStart < kHeaderEnd)
+        return false;
+    table.count = sscf::slotCount(table.tableStart, tableEnd);
+    if (table.count == 0 || table.count > sscf::kMaxSlots)
+        return false;
+    for (quint32 i = 0; i < table.count; ++i)
+        if (!readLe32(cache, table.tableStart + 4 * quint64(i), table.slotValues[i]))
+            return false;
+    const quint32 start = table.slotValues[0];
+    return start >= tableEnd && start <= cacheLength;
+}
+
+// Writes the entries back to back from the first slot's offset, in table order, each from its
+// sound file in the folder or, when that does not open, from the cache copy. Every copy passes
+// through one block buffer, so a partial last block repeats what the block before left there.
+class EntryWriter
+{
+public:
+    EntryWriter(std::FILE *archive, std::FILE *cache, const QString &folder, bool raw)
+        : archive(archive), cache(cache), folder(folder), raw(raw)
+    {
+    }
+
+    // False when a write failed or the archive would reach the size the tools cannot open.
+    bool writeAll(Table &table)
+    {
+        length = table.slotValues[0];
+        if (!seekTo(archive, length))
+            return false;
+        for (quint32 i = 0; i < table.count; ++i) {
+            if (table.slotValues[i] == 0)
+                continue;
+            quint32 &slot = table.slotValues[i];
+            if (!writeEntry(slot, slot) || length >= quint64(kMaxInputSize))
+                return false;
+        }
+        return true;
+    }
+
+    // The rebuilt length: the first slot's offset plus every block written.
+    quint64 length = 0;
+
+private:
+    // Writes the entry at `at` of the cache copy and sets `slot` to its new offset, or to 0 for
+    // an absent VAG entry.
+    bool writeEntry(quint32 at, quint32 &slot)
+    {
+        quint32 typeWord = 0;
+        const bool atrac3 =
+            readLe32(cache, quint64(at) + sscf::kTypeWordAt, typeWord) && sscf::isAtrac3(typeWord);
+        quint32 bodySize = 0;
+        readLe32(cache, at, bodySize); // past the cache's end: absent
+        const quint64 offset = length;
+
+        QString sound;
+        if (atrac3) {
+            // The header comes from the cache copy; its bodySize is set once the file is in.
+            if (!seekTo(cache, at) || !copy(cache, 2))
+                return false;
+            sound = sscf::atrac3File(folder, atrac3Count++);
+        } else {
+            if (bodySize == 0) {
+                slot = 0;
+                return true;
+            }
+            sound = sscf::vagFile(folder, vagCount++);
+        }
+        slot = quint32(offset);
+
+        const bool convert = !atrac3 && !raw;
+        if (convert) {
+            // A sound that is there but cannot be converted (no room for the converted file)
+            // must not silently leave the old sound in its place.
+            if (!vagConvert(sound, false) && openFile(sound, "rb"))
+                return false;
+            sound = convertedFileOf(sound);
+        }
+        const bool ok = writeSound(sound, atrac3, offset, at, bodySize);
+        if (convert)
+            QFile::remove(sound);
+        return ok;
+    }
+
+    bool writeSound(const QString &sound, bool atrac3, quint64 offset, quint32 at, quint32 bodySize)
+    {
+        CFile in = openFile(sound, "rb");
+        if (!in) {
+            // Carried over as it stands in the cache copy: the ATRAC3 body behind the header
+            // written already, or the whole VAG entry; whole blocks, ending at the cache's end.
+            const quint64 from = atrac3 ? quint64(at) + sscf::kEntryHeaderSize : quint64(at);
+            const quint32 bytes = atrac3 ? bodySize : sscf::kEntryHeaderSize + bodySize;
+            return seekTo(cache, from) && copy(cache, (quint64(bytes) + 15) / 16);
+        }
+        if (!copy(in.get(), kAllBlocks))
+            return false;
+        if (!atrac3)
+            return true;
+        const long fileLength = std::ftell(in.get());
+        return fileLength >= 0 &&
+               writeLe32(archive, offset + sscf::kBodySizeAt, quint32(fileLength)) &&
+               seekTo(archive, length);
+    }
+
+    bool copy(std::FILE *in, quint64 maxBlocks)
+    {
+        const qint64 blocks = copyBlocks(in, archive, buffer, maxBlocks);
+        if (blocks < 0)
+            return false;
+        length += quint64(blocks) * sscf::kBlock;
+        return true;
+    }
+
+    std::FILE *archive;
+    std::FILE *cache;
+    const QString &folder;
+    const bool raw;
+    Block16 buffer;
+    quint32 vagCount = 0;
+    quint32 atrac3Count = 0;
+};
+
+// Puts the cache copy's bytes back into the archive. In place first: that keeps the archive's
+// own file (its rights, its links) and never leaves its path empty. Should that fail, the copy
+// takes the archive's place. "cache.tmp" is gone only once the archive holds its bytes again;
+// until then it is the user's copy of the archive.
+bool restoreArchive(const QString &sscf)
+{
+    QFile cache(kCache);
+    QFile archive(sscf);
+    bool restored = cache.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+                    archive.open(QIODevice::ReadWrite | QIODevice::Unbuffered) &&
+                    archive.resize(cache.size()) && copyRest(cache, archive) && archive.flush();
+    archive.close();
+    restored = restored && archive.error() == QFileDevice::NoError;
+    cache.close();
+    if (restored) {
+        QFile::remove(kCache);
+        return true;
+    }
+    if (QFile::exists(sscf) && !QFile::remove(sscf))
+        return false;
+    return QFile(kCache).rename(sscf);
+}
+
+// The archive is still as it was: the copy is of no more use.
+qint32 refuse(CFile &archive, CFile &cache)
+{
+    archive.close();
+    cache.close();
+    QFile::remove(kCache);
+    return -1;
+}
+
+} // namespace
+
+qint32 sscfInsert(QString sscf, QString folder, quint32 size, bool raw)
+{
+    // Without the archive, "cache.tmp" may be all that is left of it after a failed restore:
+    // leave it alone. And never take the archive itself for its own copy.
+    const QFileInfo archiveInfo(sscf);
+    if (!archiveInfo.exists() ||
+        archiveInfo.canonicalFilePath() == QFileInfo(kCache).canonicalFilePath())
+        return -1;
+    QFile::remove(kCache);
+    if (!makeCache(sscf))
+        return -1;
+
+    CFile archive = openFile(sscf, "rb+");
+    CFile cache = openFile(kCache, "rb");
+    Table table;
+    if (!archive || !cache || !readTable(cache.get(), QFileInfo(kCache).size(), table))
+        return refuse(archive, cache);
+    const quint32 target = size != 0 ? size : table.storedSize;
+    if (target >= quint64(kMaxInputSize))
+        return refuse(archive, cache); // an archive the tools could not open again
+
+    EntryWriter writer(archive.get(), cache.get(), folder, raw);
+    bool ok = writer.writeAll(table);
+    cache.close();
+    if (ok && writer.length > target) {
+        archive.close();
+        return restoreArchive(sscf) ? qint32(writer.length - target) : -1;
+    }
+
+    // The new slots and size, then zero blocks up to the target.
+    std::vector<uchar> newTable(4 * size_t(table.count));
+    for (quint32 i = 0; i < table.count; ++i)
+        putLe32(newTable.data() + 4 * i, table.slotValues[i]);
+    ok = ok && seekTo(archive.get(), table.tableStart) &&
+         std::fwrite(newTable.data(), 1, newTable.size(), archive.get()) == newTable.size() &&
+         writeLe32(archive.get(), sscf::kArchiveSizeAt, target) &&
+         seekTo(archive.get(), writer.length) &&
+         writeZeros(archive.get(), sscf::roundUpToBlock(target - writer.length));
+    ok = archive.close() && ok;
+    // Cut in place: the archive never has to fit in memory or twice on the disk.
+    if (ok && target < table.storedSize)
+        ok = QFile::resize(sscf, target);
+    if (!ok) {
+        restoreArchive(sscf);
+        return -1;
+    }
+    QFile::remove(kCache);
+    return 0;
+}

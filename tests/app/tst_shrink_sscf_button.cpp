@@ -1,0 +1,350 @@
+#include "modal_script.h"
+#include "sscf_builder.h"
+#include "txa_ui.h"
+#include "work_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+struct Sound
+{
+    bool atrac3;
+    QByteArray file; // the sound as raw extraction writes it (.at3, or .vag in entry layout)
+};
+
+quint32 le32(const QByteArray &bytes, int at)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+
+// An ATRAC3 sound whose .at3 file has `size` bytes (a multiple of 16).
+Sound atrac3(int size, char seed)
+{
+    return {true, riffBody(size, seed)};
+}
+
+// A VAG sound whose raw .vag file has `size` bytes (a multiple of 16, at least 48).
+Sound vag(int size, char seed)
+{
+    const QByteArray data = pattern(size - 48, seed);
+    QByteArray file(48, '\0');
+    qToLittleEndian(quint32(data.size() + 16), file.data());
+    qToLittleEndian(quint32(1), file.data() + 4);
+    qToLittleEndian(quint32(22050), file.data() + 8);
+    qToLittleEndian(quint32(3), file.data() + 12);
+    return {false, file + data};
+}
+
+// An archive holding the sounds in table order, padded with zeros to `total` bytes.
+QByteArray archiveOf(const QList<Sound> &sounds, int total)
+{
+    SscfBuilder builder;
+    for (const Sound &s : sounds) {
+        if (s.atrac3)
+            builder.atrac3(s.file);
+        else
+            builder.vag(s.file.mid(48), 22050);
+    }
+    QByteArray bytes = builder.build();
+    if (total > bytes.size())
+        bytes.append(QByteArray(total - bytes.size(), '\0'));
+    qToLittleEndian(quint32(bytes.size()), bytes.data() + 16);
+    return bytes;
+}
+
+// A sound file without `blocks` blocks before its last 16 bytes, its size field set as the
+// raw shrink does (nothing for RIFF).
+QByteArray shrunk(const Sound &s, int blocks)
+{
+    const int n = s.file.size() - 16 * blocks;
+    QByteArray out = s.file.left(n - 16) + s.file.right(16);
+    if (!s.atrac3)
+        qToLittleEndian(quint32(n - 32), out.data());
+    return out;
+}
+
+// The archive rebuilt from the sounds (each cut by its count, -1 for unchanged) at `size`.
+QByteArray rebuiltArchive(const QByteArray &original, const QList<Sound> &sounds,
+                          const QList<int> &cuts, int size)
+{
+    const int start = int(le32(original, 60));
+    const int first = int(le32(original, start));
+    QByteArray out = original.left(first);
+    qToLittleEndian(quint32(size), out.data() + 16);
+    for (int i = 0; i < sounds.size(); ++i) {
+        qToLittleEndian(quint32(out.size()), out.data() + start + 4 * i);
+        const QByteArray file = cuts[i] < 0 ? sounds[i].file : shrunk(sounds[i], cuts[i]);
+        if (sounds[i].atrac3) {
+            QByteArray header = original.mid(int(le32(original, start + 4 * i)), 32);
+            qToLittleEndian(quint32(file.size()), header.data());
+            out += header;
+        }
+        out += file;
+    }
+    out.append(QByteArray(qMax(0, size - int(out.size())), '\0'));
+    return out.left(size);
+}
+
+bool makeFileOfSize(const QString &path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+} // namespace
+
+class ShrinkSscfButtonTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void reducesToTheReferenceSize_data();
+    void reducesToTheReferenceSize();
+    void rateNeedsSixtyFourBits();
+    void cutsFollowTheListingOrder();
+    void aborts_data();
+    void aborts();
+    void cancelledReferenceSkipsOnlyThatArchive();
+    void severalArchivesInOneRun();
+    void staleCopyIsReplaced();
+    void userFilesInShrinkedAreLeftAlone();
+
+private:
+    // Clicks "Shrink sscf files" with the script's answers; returns what was seen.
+    void run(ModalScript &script);
+
+    std::unique_ptr<WorkDir> work;
+    std::unique_ptr<txa_ui> window;
+};
+
+void ShrinkSscfButtonTest::init()
+{
+    work = std::make_unique<WorkDir>();
+    window = std::make_unique<txa_ui>();
+    window->show();
+}
+
+void ShrinkSscfButtonTest::cleanup()
+{
+    window.reset();
+    work.reset();
+}
+
+void ShrinkSscfButtonTest::run(ModalScript &script)
+{
+    QTest::mouseClick(window->findChild<QPushButton *>("shrinkSSCF"), Qt::LeftButton);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void ShrinkSscfButtonTest::reducesToTheReferenceSize_data()
+{
+    QTest::addColumn<int>("referenceSize");
+    QTest::addColumn<QList<int>>("cuts");
+    // 10,000 bytes over a folder of 800,048 bytes: rate 125.
+    QTest::newRow("excess 10000") << 990000 << QList<int>{157, 235, 233, -1};
+    // 10,001 bytes over: rate 126; the block total ends at 626.
+    QTest::newRow("excess 10001") << 989999 << QList<int>{158, 237, 231, -1};
+}
+
+void ShrinkSscfButtonTest::reducesToTheReferenceSize()
+{
+    QFETCH(int, referenceSize);
+    QFETCH(QList<int>, cuts);
+    const QList<Sound> sounds = {atrac3(200000, 1), atrac3(300000, 2), vag(300000, 3), vag(48, 4)};
+    const QByteArray original = archiveOf(sounds, 1000000);
+    QVERIFY(writeFile("in/bgm.SSCF", original));
+    QVERIFY(makeFileOfSize("ref/small.SSCF", referenceSize));
+
+    ModalScript script;
+    script.chooseFiles({work->path("in/bgm.SSCF")}).chooseFile(work->path("ref/small.SSCF"));
+    run(script);
+
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(script.seen[0].title, QStringLiteral("Select SSCF files to shrink"));
+    QCOMPARE(script.seen[0].filters, QStringList({"SSCF (*.SSCF)", "All files (*.*)"}));
+    QCOMPARE(script.seen[1].title,
+             QStringLiteral("Tell which file you wish bgm.SSCF to be the same size as"));
+    const QByteArray reduced = readFile("REDUCED/bgm.SSCF");
+    QCOMPARE(reduced.size(), referenceSize);
+    QCOMPARE(reduced, rebuiltArchive(original, sounds, cuts, referenceSize));
+    QCOMPARE(readFile("in/bgm.SSCF"), original);
+    QVERIFY(!QFileInfo::exists("SSCF - bgm.SSCF"));
+    QVERIFY(!QFileInfo::exists("SHRINKED"));
+    QVERIFY(!QFileInfo::exists("cache.tmp"));
+    QVERIFY(QFile::permissions("REDUCED/bgm.SSCF") & QFile::WriteOwner);
+}
+
+// 500,000 bytes over a folder of 2,800,000: the product 5,000,000,000 needs 64 bits; the
+// rate is 1786 and the one sound loses exactly the excess.
+void ShrinkSscfButtonTest::rateNeedsSixtyFourBits()
+{
+    const QList<Sound> sounds = {atrac3(2800000, 5)};
+    const QByteArray original = archiveOf(sounds, 0);
+    QVERIFY(writeFile("in/big.SSCF", original));
+    const int referenceSize = original.size() - 500000;
+    QVERIFY(makeFileOfSize("ref/r.SSCF", referenceSize));
+
+    ModalScript script;
+    script.chooseFiles({work->path("in/big.SSCF")}).chooseFile(work->path("ref/r.SSCF"));
+    run(script);
+
+    QCOMPARE(readFile("REDUCED/big.SSCF"),
+             rebuiltArchive(original, sounds, {31250}, referenceSize));
+}
+
+// Twelve VAG sounds are cut in the order 0, 1, 10, 11, 2, ...: an excess of 40 bytes takes
+// one block from each of sounds 0, 1 and 10, and sound 2 stays whole.
+void ShrinkSscfButtonTest::cutsFollowTheListingOrder()
+{
+    QList<Sound> sounds;
+    for (int i = 0; i < 12; ++i)
+        sounds.append(vag(1600, char(i)));
+    const QByteArray original = archiveOf(sounds, 0);
+    QVERIFY(writeFile("in/v.SSCF", original));
+    // Folder total 19,200 and an excess of 40: rate 21, 4 bytes (one block) a file.
+    const int referenceSize = original.size() - 40;
+    QVERIFY(makeFileOfSize("ref/r.SSCF", referenceSize));
+
+    ModalScript script;
+    script.chooseFiles({work->path("in/v.SSCF")}).chooseFile(work->path("ref/r.SSCF"));
+    run(script);
+
+    QList<int> cuts(12, -1);
+    cuts[0] = cuts[1] = cuts[10] = 1;
+    QCOMPARE(readFile("REDUCED/v.SSCF"), rebuiltArchive(original, sounds, cuts, referenceSize));
+}
+
+void ShrinkSscfButtonTest::aborts_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<int>("referenceSize");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray noSounds = SscfBuilder().emptySlot().absentVag().build();
+    QTest::newRow("no sounds") << noSounds << 5 << "Unable to reduce a.SSCF";
+    const QByteArray two = archiveOf({vag(160, 1), vag(160, 2)}, 0);
+    QTest::newRow("reference as large")
+        << two << int(two.size()) << "a.SSCF is already tinier than r.SSCF";
+    QTest::newRow("reference larger")
+        << two << int(two.size()) + 1000 << "a.SSCF is already tinier than r.SSCF";
+    // The first sound is cut by at least half its size: too short for the cut.
+    QTest::newRow("sound too short")
+        << two << int(two.size()) - 320 << "An error occured while reducing a.SSCF";
+    // Only an ATRAC3 sound of no bytes: nothing to cut from.
+    const QByteArray emptyAtrac3 = SscfBuilder().raw(QByteArray(32, '\0'), "RIFF").build();
+    QTest::newRow("empty sounds") << emptyAtrac3 << 16 << "An error occured while reducing a.SSCF";
+}
+
+void ShrinkSscfButtonTest::aborts()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(int, referenceSize);
+    QFETCH(QString, message);
+    QVERIFY(writeFile("in/a.SSCF", archive));
+    QVERIFY(makeFileOfSize("ref/r.SSCF", referenceSize));
+
+    ModalScript script;
+    script.chooseFiles({work->path("in/a.SSCF")}).chooseFile(work->path("ref/r.SSCF")).pressOk();
+    run(script);
+
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(script.seen[2].className, QStringLiteral("QMessageBox"));
+    QCOMPARE(script.seen[2].title, QStringLiteral("Aborted"));
+    QCOMPARE(script.seen[2].text, message);
+    QCOMPARE(script.seen[2].parent, window.get());
+    // Whatever failed, nothing is left behind and the archive is untouched.
+    QCOMPARE(readFile("in/a.SSCF"), archive);
+    QCOMPARE(QDir(work->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList({"in", "ref"}));
+}
+
+void ShrinkSscfButtonTest::cancelledReferenceSkipsOnlyThatArchive()
+{
+    const QList<Sound> sounds = {vag(1600, 1), vag(1600, 2)};
+    const QByteArray original = archiveOf(sounds, 0);
+    QVERIFY(writeFile("in/a.SSCF", original));
+    QVERIFY(writeFile("in/b.SSCF", original));
+    QVERIFY(makeFileOfSize("ref/r.SSCF", original.size() - 32));
+
+    ModalScript script;
+    script.chooseFiles({work->path("in/a.SSCF"), work->path("in/b.SSCF")})
+        .cancel()
+        .chooseFile(work->path("ref/r.SSCF"));
+    run(script);
+
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(script.seen[2].title,
+             QStringLiteral("Tell which file you wish b.SSCF to be the same size as"));
+    QVERIFY(!QFileInfo::exists("REDUCED/a.SSCF"));
+    QCOMPARE(QFileInfo("REDUCED/b.SSCF").size(), original.size() - 32);
+}
+
+void ShrinkSscfButtonTest::severalArchivesInOneRun()
+{
+    const QList<Sound> first = {vag(1600, 1), atrac3(800, 2)};
+    const QList<Sound> second = {atrac3(3200, 3)};
+    const QByteArray a = archiveOf(first, 0);
+    const QByteArray b = archiveOf(second, 0);
+    QVERIFY(writeFile("in/a.SSCF", a));
+    QVERIFY(writeFile("in/b.SSCF", b));
+    QVERIFY(makeFileOfSize("ref/ra.SSCF", a.size() - 64));
+    QVERIFY(makeFileOfSize("ref/rb.SSCF", b.size() - 100));
+
+    ModalScript script;
+    script.chooseFiles({work->path("in/a.SSCF"), work->path("in/b.SSCF")})
+        .chooseFile(work->path("ref/ra.SSCF"))
+        .chooseFile(work->path("ref/rb.SSCF"));
+    run(script);
+
+    QCOMPARE(QFileInfo("REDUCED/a.SSCF").size(), a.size() - 64);
+    QCOMPARE(QFileInfo("REDUCED/b.SSCF").size(), b.size() - 100);
+    // Each archive has its own rate: b's one sound loses ceil(100 / 16) = 7 blocks.
+    QCOMPARE(readFile("REDUCED/b.SSCF"), rebuiltArchive(b, second, {7}, b.size() - 100));
+}
+
+void ShrinkSscfButtonTest::staleCopyIsReplaced()
+{
+    const QList<Sound> sounds = {vag(1600, 1), vag(1600, 2)};
+    const QByteArray original = archiveOf(sounds, 0);
+    QVERIFY(writeFile("in/a.SSCF", original));
+    QVERIFY(makeFileOfSize("ref/r.SSCF", original.size() - 32));
+    QVERIFY(writeFile("REDUCED/a.SSCF", QByteArray(5000, '\x7f')));
+
+    ModalScript script;
+    script.chooseFiles({work->path("in/a.SSCF")}).chooseFile(work->path("ref/r.SSCF"));
+    run(script);
+
+    QCOMPARE(readFile("REDUCED/a.SSCF"),
+             rebuiltArchive(original, sounds, {1, 1}, original.size() - 32));
+}
+
+// A file the user shrank earlier stays in "SHRINKED" and never takes a sound's place.
+void ShrinkSscfButtonTest::userFilesInShrinkedAreLeftAlone()
+{
+    // The excess is covered after sounds 0 and 1; sound 2 is not cut.
+    const QList<Sound> sounds = {vag(1600, 1), vag(1600, 2), vag(1600, 3)};
+    const QByteArray original = archiveOf(sounds, 0);
+    QVERIFY(writeFile("in/a.SSCF", original));
+    QVERIFY(makeFileOfSize("ref/r.SSCF", original.size() - 32));
+    QVERIFY(writeFile("SHRINKED/2.vag", "the user's own"));
+
+    ModalScript script;
+    script.chooseFiles({work->path("in/a.SSCF")}).chooseFile(work->path("ref/r.SSCF"));
+    run(script);
+
+    QCOMPARE(readFile("SHRINKED/2.vag"), QByteArray("the user's own"));
+    QCOMPARE(readFile("REDUCED/a.SSCF"),
+             rebuiltArchive(original, sounds, {1, 1, -1}, original.size() - 32));
+}
+
+QTEST_MAIN(ShrinkSscfButtonTest)
+#include "tst_shrink_sscf_button.moc"

@@ -1,0 +1,471 @@
+#include "modal_script.h"
+#include "sscf_builder.h"
+#include "txa_ui.h"
+#include "work_dir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtEndian>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+const QString kArchive = QStringLiteral("game.SSCF");
+const QString kFolder = QStringLiteral("SSCF - game.SSCF");
+
+QByteArray be32(quint32 v)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(v, bytes.data());
+    return bytes;
+}
+
+void setLe32(QByteArray &bytes, int at, quint32 v)
+{
+    qToLittleEndian(v, bytes.data() + at);
+}
+
+QByteArray vagFile(const QByteArray &data)
+{
+    return "VAGp" + be32(3) + be32(0) + be32(quint32(data.size())) + be32(22050) +
+           QByteArray(60, '\0') + data;
+}
+
+// The failure box's text around the message.
+const QString kHead = QStringLiteral(
+    "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0//EN' "
+    "'http://www.w3.org/TR/REC-html40/strict.dtd'>"
+    "<html><head><meta name='qrichtext' content='1' /><style type='text/css'>"
+    "p, li { white-space: pre-wrap; }</style></head>"
+    "<body style=' font-family:'Segoe UI'; font-size:8.25pt; font-weight:400; "
+    "font-style:normal;'>"
+    "<p style='-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; "
+    "margin-right:0px; -qt-block-indent:0; text-indent:0px; font-size:8pt;'></p>"
+    "<p style=' margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; "
+    "-qt-block-indent:0; text-indent:0px;'><span style=' font-size:9pt;'>");
+const QString kTail = QStringLiteral("</span></p></body></html>");
+
+// An archive of 437 bytes (432 of entries and 5 more) that records 512 as its size, and a folder
+// holding its own sounds: the rebuild lays out the same 432 bytes whatever the target.
+struct Fixture
+{
+    Fixture()
+    {
+        const QByteArray vag0 = pattern(64, 1), at0 = riffBody(96, 2), vag1 = pattern(48, 3);
+        entries = SscfBuilder().vag(vag0).atrac3(at0).vag(vag1).build();
+        archive = entries + "extra";
+        setLe32(archive, 16, 512);
+        ok = writeFile(work.path(kArchive), archive) &&
+             writeFile(work.path(kFolder + "/@VAG/0.vag"), vagFile(vag0)) &&
+             writeFile(work.path(kFolder + "/@VAG/1.vag"), vagFile(vag1)) &&
+             writeFile(work.path(kFolder + "/@ATRAC3/0.at3"), at0);
+    }
+
+    // The archive rebuilt at `target`, `length` bytes long.
+    QByteArray rebuilt(quint32 target, int length) const
+    {
+        QByteArray bytes = entries;
+        setLe32(bytes, 16, target);
+        return bytes + QByteArray(length - bytes.size(), '\0');
+    }
+
+    WorkDir work;
+    QByteArray entries;
+    QByteArray archive;
+    bool ok = false;
+};
+
+void later(QObject *context, const std::function<void()> &step)
+{
+    QMetaObject::invokeMethod(context, step, Qt::QueuedConnection);
+}
+
+template <typename T> T *child(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<T *>(QLatin1String(name));
+}
+
+// What the SSCF Inserter showed when it came up.
+struct Shown
+{
+    QString className;
+    QString title;
+    bool visible = false;
+    bool toolOfWindow = false;
+    bool boxEnabled = true;
+    int preset = -1;
+};
+
+// Records the dialog as it came up, checks "Resize SSCF to" when asked, then leaves the rest to
+// `act` (queued, once the check box has done its work).
+ModalScript::Answer inserter(txa_ui *window, Shown *shown, bool check,
+                             const std::function<void(QWidget *)> &act)
+{
+    return [=](QWidget *dialog) {
+        shown->className = QString::fromLatin1(dialog->metaObject()->className());
+        shown->title = dialog->windowTitle();
+        shown->visible = dialog->isVisible();
+        shown->toolOfWindow = dialog->parentWidget() == window &&
+                              (dialog->windowFlags() & Qt::WindowType_Mask) == Qt::Tool;
+        shown->boxEnabled = child<QSpinBox>(dialog, "max_size")->isEnabled();
+        shown->preset = child<QSpinBox>(dialog, "max_size")->value();
+        if (check)
+            clickLater(child<QCheckBox>(dialog, "extend"));
+        later(dialog, [=] { act(dialog); });
+    };
+}
+
+void pressEscape(QWidget *dialog)
+{
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
+
+void pressInsert(QWidget *dialog)
+{
+    child<QPushButton>(dialog, "insert")->click();
+}
+
+void clickSscfInsert(txa_ui &window)
+{
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("sscf_insert_b"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class SscfInsertButtonTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileDialogsAndTheInserter();
+    void cancelledFileDialog_data();
+    void cancelledFileDialog();
+    void presetsTheSizeBox_data();
+    void presetsTheSizeBox();
+    void sizeBoxTakesMultiplesOf16();
+    void insertPassesTheSize_data();
+    void insertPassesTheSize();
+    void failureBox_data();
+    void failureBox();
+    void leavingRebuildsNothing_data();
+    void leavingRebuildsNothing();
+};
+
+void SscfInsertButtonTest::fileDialogsAndTheInserter()
+{
+    Fixture fixture;
+    QVERIFY(fixture.ok);
+    txa_ui window;
+    window.show();
+    Shown shown;
+    ModalScript script;
+    script.chooseFolder(fixture.work.path(kFolder))
+        .chooseFile(fixture.work.path(kArchive))
+        .then(inserter(&window, &shown, false, pressInsert));
+    clickSscfInsert(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(script.seen[0].className, QStringLiteral("QFileDialog"));
+    QCOMPARE(script.seen[0].title, QStringLiteral("Select the folder to Insert"));
+    QCOMPARE(script.seen[0].fileMode, int(QFileDialog::Directory));
+    QCOMPARE(script.seen[0].parent, &window);
+    QCOMPARE(script.seen[1].className, QStringLiteral("QFileDialog"));
+    QCOMPARE(script.seen[1].title, QStringLiteral("Select an SSCF file to edit"));
+    QCOMPARE(script.seen[1].filters, QStringList({"SSCF (*.SSCF)", "All files (*.*)"}));
+    QCOMPARE(script.seen[1].fileMode, int(QFileDialog::ExistingFile));
+    QCOMPARE(script.seen[1].parent, &window);
+    QCOMPARE(shown.className, QStringLiteral("Insert_sscf"));
+    QCOMPARE(shown.title, QStringLiteral("SSCF Inserter"));
+    QVERIFY(shown.visible);
+    QVERIFY(shown.toolOfWindow);
+    QVERIFY(!shown.boxEnabled);
+
+    // Unchecked, the archive keeps the size it records; the dialog is gone afterwards.
+    QCOMPARE(readFile(kArchive), fixture.rebuilt(512, 512));
+    QVERIFY(!QFile::exists("cache.tmp"));
+    QVERIFY(window.findChildren<QDialog *>().isEmpty());
+}
+
+// A cancelled file dialog ends the action: no further dialog, nothing written.
+void SscfInsertButtonTest::cancelledFileDialog_data()
+{
+    QTest::addColumn<bool>("folderChosen");
+    QTest::newRow("folder dialog") << false;
+    QTest::newRow("archive dialog") << true;
+}
+
+void SscfInsertButtonTest::cancelledFileDialog()
+{
+    QFETCH(bool, folderChosen);
+    Fixture fixture;
+    QVERIFY(fixture.ok);
+    txa_ui window;
+    window.show();
+    bool dirsOnly = false;
+    bool inserterBuilt = false;
+    ModalScript script;
+    if (folderChosen)
+        script.chooseFolder(fixture.work.path(kFolder)).cancel();
+    else
+        script.then([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            dirsOnly = dialog && dialog->testOption(QFileDialog::ShowDirsOnly);
+            // The SSCF Inserter is built before the file dialogs, hidden and without a parent.
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits("Insert_sscf") && !top->isVisible() && !top->parentWidget())
+                    inserterBuilt = true;
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+    clickSscfInsert(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), folderChosen ? 2 : 1);
+    if (!folderChosen) {
+        QVERIFY(dirsOnly);
+        QVERIFY(inserterBuilt);
+    }
+    QCOMPARE(readFile(kArchive), fixture.archive);
+    QVERIFY(!QFile::exists("cache.tmp"));
+}
+
+// The box shows the archive's file size raised to a multiple of 16: its low 32 bits read as a
+// signed number, clamped to the box's range. The large files are sparse.
+void SscfInsertButtonTest::presetsTheSizeBox_data()
+{
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<int>("preset");
+    QTest::newRow("empty") << qint64(0) << 0;
+    QTest::newRow("1000 bytes") << qint64(1000) << 1008;
+    QTest::newRow("1024 bytes") << qint64(1024) << 1024;
+    QTest::newRow("largest multiple of 16") << qint64(999999984) << 999999984;
+    QTest::newRow("past it") << qint64(999999985) << 999999999;
+    QTest::newRow("2 GiB - 1") << qint64(2147483647) << 999999999;
+    QTest::newRow("2 GiB") << qint64(2147483648) << 0;
+    QTest::newRow("4 GiB + 1000") << qint64(4294968296) << 1008;
+}
+
+void SscfInsertButtonTest::presetsTheSizeBox()
+{
+    QFETCH(qint64, fileSize);
+    QFETCH(int, preset);
+    WorkDir work;
+    QVERIFY(writeFile(work.path(kFolder + "/@VAG/0.vag"), vagFile(pattern(16))));
+    QVERIFY(writeFile(work.path(kArchive), QByteArray()));
+    QVERIFY(QFile::resize(work.path(kArchive), fileSize));
+
+    txa_ui window;
+    window.show();
+    Shown shown;
+    ModalScript script;
+    script.chooseFolder(work.path(kFolder))
+        .chooseFile(work.path(kArchive))
+        .then(inserter(&window, &shown, false, pressEscape));
+    clickSscfInsert(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(shown.preset, preset);
+    QVERIFY(!shown.boxEnabled);
+    QCOMPARE(QFileInfo(work.path(kArchive)).size(), fileSize);
+    QVERIFY(!QFile::exists("cache.tmp"));
+}
+
+// Typing, the arrows and the top of the range, in the enabled box.
+void SscfInsertButtonTest::sizeBoxTakesMultiplesOf16()
+{
+    Fixture fixture;
+    QVERIFY(fixture.ok);
+    txa_ui window;
+    window.show();
+    Shown shown;
+    bool enabled = false;
+    QList<int> values;
+    ModalScript script;
+    script.chooseFolder(fixture.work.path(kFolder))
+        .chooseFile(fixture.work.path(kArchive))
+        .then(inserter(&window, &shown, true, [&](QWidget *dialog) {
+            auto *box = child<QSpinBox>(dialog, "max_size");
+            enabled = box->isEnabled();
+            box->selectAll();
+            QTest::keyClicks(box, "1");
+            values << box->value();
+            QTest::keyClick(box, Qt::Key_Up);
+            values << box->value();
+            QTest::keyClick(box, Qt::Key_End);
+            QTest::keyClicks(box, "7"); // "32" becomes "327", raised to 336
+            values << box->value();
+            box->setValue(999999970);
+            values << box->value();
+            QTest::keyClick(box, Qt::Key_Up);
+            values << box->value();
+            QTest::keyClick(box, Qt::Key_Down); // 999999983, raised to 999999984
+            values << box->value();
+            pressEscape(dialog);
+        }));
+    clickSscfInsert(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(shown.preset, 448);
+    QVERIFY(enabled);
+    QCOMPARE(values, QList<int>({16, 32, 336, 999999984, 999999999, 999999984}));
+    QCOMPARE(readFile(kArchive), fixture.archive);
+}
+
+// Insert hands the box's value to the rebuild only while "Resize SSCF to" is checked; else 0,
+// which keeps the size the archive records (512). Success closes the dialog without a word.
+void SscfInsertButtonTest::insertPassesTheSize_data()
+{
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<int>("value"); // set in the box when not -1
+    QTest::addColumn<bool>("uncheck");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<quint32>("recorded");
+    QTest::newRow("unchecked") << false << -1 << false << false << 512 << 512u;
+    QTest::newRow("unchecked, box edited") << false << 480 << false << false << 512 << 512u;
+    QTest::newRow("checked: the file's size raised") << true << -1 << false << false << 448 << 448u;
+    QTest::newRow("checked, edited") << true << 640 << false << false << 640 << 640u;
+    QTest::newRow("checked at 0") << true << 0 << false << false << 512 << 512u;
+    QTest::newRow("checked, edited, unchecked") << true << 480 << true << false << 512 << 512u;
+    QTest::newRow("checked, Enter") << true << 480 << false << true << 480 << 480u;
+}
+
+void SscfInsertButtonTest::insertPassesTheSize()
+{
+    QFETCH(bool, check);
+    QFETCH(int, value);
+    QFETCH(bool, uncheck);
+    QFETCH(bool, enter);
+    QFETCH(int, length);
+    QFETCH(quint32, recorded);
+    Fixture fixture;
+    QVERIFY(fixture.ok);
+    txa_ui window;
+    window.show();
+    Shown shown;
+    ModalScript script;
+    script.chooseFolder(fixture.work.path(kFolder))
+        .chooseFile(fixture.work.path(kArchive))
+        .then(inserter(&window, &shown, check, [=](QWidget *dialog) {
+            if (value >= 0)
+                child<QSpinBox>(dialog, "max_size")->setValue(value);
+            if (uncheck)
+                child<QCheckBox>(dialog, "extend")->click();
+            if (enter)
+                QTest::keyClick(dialog, Qt::Key_Return);
+            else
+                pressInsert(dialog);
+        }));
+    clickSscfInsert(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(readFile(kArchive), fixture.rebuilt(recorded, length));
+    QVERIFY(!QFile::exists("cache.tmp"));
+}
+
+// The box comes once the dialog has closed, with the dialog as its parent (whose style sheet
+// paints it white), the title "Failure", the message as rich text and one Ok button.
+void SscfInsertButtonTest::failureBox_data()
+{
+    QTest::addColumn<bool>("emptyTable");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("too big") << false << "Insertion aborted : 416 extra Bytes too big";
+    QTest::newRow("refused") << true << "Failed to open one file";
+}
+
+void SscfInsertButtonTest::failureBox()
+{
+    QFETCH(bool, emptyTable);
+    QFETCH(QString, message);
+    QCOMPARE(kHead.size(), 618);
+    Fixture fixture;
+    QVERIFY(fixture.ok);
+    QByteArray archive = fixture.archive;
+    if (emptyTable)
+        setLe32(archive, 64, 80);
+    QVERIFY(writeFile(kArchive, archive));
+
+    txa_ui window;
+    window.show();
+    Shown shown;
+    QString parentClass;
+    bool dialogHidden = false;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QColor background;
+    ModalScript script;
+    script.chooseFolder(fixture.work.path(kFolder))
+        .chooseFile(fixture.work.path(kArchive))
+        .then(inserter(&window, &shown, true,
+                       [](QWidget *dialog) {
+                           auto *box = child<QSpinBox>(dialog, "max_size");
+                           box->selectAll();
+                           QTest::keyClicks(box, "1"); // 16 bytes: too small for the entries
+                           pressInsert(dialog);
+                       }))
+        .then([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            parentClass = QString::fromLatin1(box->parentWidget()->metaObject()->className());
+            dialogHidden = !box->parentWidget()->isVisible();
+            buttons = box->standardButtons();
+            icon = box->icon();
+            background = box->grab().toImage().pixelColor(1, 1);
+            clickLater(box->button(QMessageBox::Ok));
+        });
+    clickSscfInsert(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 4);
+    QCOMPARE(script.seen[3].className, QStringLiteral("QMessageBox"));
+    QCOMPARE(script.seen[3].title, QStringLiteral("Failure"));
+    QCOMPARE(script.seen[3].text, kHead + message + kTail);
+    QCOMPARE(parentClass, QStringLiteral("Insert_sscf"));
+    QVERIFY(dialogHidden);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(background, QColor(Qt::white));
+    QCOMPARE(readFile(kArchive), archive);
+    QVERIFY(!QFile::exists("cache.tmp"));
+}
+
+// Leaving by Escape or by the close button rebuilds nothing, however the dialog was set.
+void SscfInsertButtonTest::leavingRebuildsNothing_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("close button") << false;
+}
+
+void SscfInsertButtonTest::leavingRebuildsNothing()
+{
+    QFETCH(bool, escape);
+    Fixture fixture;
+    QVERIFY(fixture.ok);
+    txa_ui window;
+    window.show();
+    Shown shown;
+    ModalScript script;
+    script.chooseFolder(fixture.work.path(kFolder))
+        .chooseFile(fixture.work.path(kArchive))
+        .then(inserter(&window, &shown, true, [escape](QWidget *dialog) {
+            child<QSpinBox>(dialog, "max_size")->setValue(640);
+            if (escape)
+                pressEscape(dialog);
+            else
+                dialog->close();
+        }));
+    clickSscfInsert(window);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(readFile(kArchive), fixture.archive);
+    QVERIFY(!QFile::exists("cache.tmp"));
+}
+
+QTEST_MAIN(SscfInsertButtonTest)
+#include "tst_sscf_insert_button.moc"
