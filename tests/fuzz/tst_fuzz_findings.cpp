@@ -1,10 +1,14 @@
 // Inputs the fuzz targets found faults with (fuzz/corpus/*/finding-*), kept as tests of the
 // fixed tools.
 
+#include "sound/sscf_insert.h"
+#include "sscf_builder.h"
 #include "texture/tim2_interlace.h"
 #include "work_dir.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -16,6 +20,19 @@ const QByteArray kHugePicture = QByteArray::fromHex(
     "0000000000000000000000000000000000000000000000000000000000000041484f565d646b727980878e95"
     "9ca3aab1b8bfc6cdd4dbe2e9f0f7fe050c131a21282f363d444b525960676e757c838a91989fa6adb4bbc2c9"
     "d0d7dee5ecf3fa01080f161d242b323940474e555c636a71787f868d949ba2a9b0b7bec5ccd3dae1e8eff6");
+
+// A 128-byte archive whose archiveSize says 1,413,562,415 bytes: rebuilt at its stored size,
+// it was padded with 1.4 GB of zeros.
+const QByteArray kHugeStoredSize = QByteArray::fromHex(
+    "a5a5a553534346202d20612e535343462f404154524143332f2e6b656570a5a5a5a5a5a5a5a5a5a5a5a5a5a5"
+    "a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a55000000064000000a5a5a5a5a5a5a5a5a5a5a5a57000000090000000"
+    "f000000000000000800100000000000000000000000000000000000001000000ed56000003000000");
+
+QByteArray withStoredSize(QByteArray archive, quint32 size)
+{
+    qToLittleEndian(size, archive.data() + 16);
+    return archive;
+}
 
 QByteArray tim2Header(quint16 width, quint16 height)
 {
@@ -37,6 +54,8 @@ class FuzzFindingsTest : public QObject
 private slots:
     void tim2PictureFarBeyondItsFile_data();
     void tim2PictureFarBeyondItsFile();
+    void sscfStoredSizeFarBeyondItsFile_data();
+    void sscfStoredSizeFarBeyondItsFile();
 };
 
 void FuzzFindingsTest::tim2PictureFarBeyondItsFile_data()
@@ -74,6 +93,41 @@ void FuzzFindingsTest::tim2PictureFarBeyondItsFile()
     else
         QCOMPARE(QFileInfo(work.path("out.tm2")).size(), outputSize);
     QCOMPARE(readFile(work.path("in.tm2")), input);
+}
+
+void FuzzFindingsTest::sscfStoredSizeFarBeyondItsFile_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<qint32>("result");
+    QTest::addColumn<qint64>("length"); // of the archive afterwards
+
+    QTest::newRow("found") << kHugeStoredSize << -1 << qint64(kHugeStoredSize.size());
+    const QByteArray small = SscfBuilder().vag(pattern(64)).build();
+    const quint32 limit = 2 * quint32(small.size()) + 64 * 1024;
+    QTest::newRow("twice the file and 64 KiB")
+        << withStoredSize(small, limit) << 0 << qint64(limit);
+    QTest::newRow("one byte more")
+        << withStoredSize(small, limit + 1) << -1 << qint64(small.size());
+}
+
+// Kept as the target, a size field far beyond its file is refused like a table beyond the
+// limits: -1, the archive as it was, no work file left. A field within reach is still kept.
+void FuzzFindingsTest::sscfStoredSizeFarBeyondItsFile()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(qint32, result);
+    QFETCH(qint64, length);
+    WorkDir work;
+    QVERIFY(writeFile("a.SSCF", archive));
+    QVERIFY(QDir().mkpath("SSCF - a.SSCF/@VAG"));
+    QVERIFY(QDir().mkpath("SSCF - a.SSCF/@ATRAC3"));
+
+    QCOMPARE(sscfInsert("a.SSCF", "SSCF - a.SSCF", 0, false), result);
+
+    QCOMPARE(QFileInfo("a.SSCF").size(), length);
+    if (result != 0)
+        QCOMPARE(readFile("a.SSCF"), archive);
+    QCOMPARE(QDir().entryList(QDir::Files), QStringList{"a.SSCF"});
 }
 
 QTEST_MAIN(FuzzFindingsTest)
