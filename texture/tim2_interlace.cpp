@@ -5,6 +5,7 @@
 #include "common/cfile.h"
 #include "texture/tim2_format.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -208,6 +209,8 @@ bool tim2Interlace(QString input, QString output, bool interlace)
     std::fread(palette, 1, sizeof palette, in.get());
     std::fwrite(palette, 1, sizeof palette, out.get());
     in.close();
-    out.close();
+    // An output cut short (a full disk) must not stay to pass for the converted texture.
+    if (std::ferror(out.get()) || !out.close())
+        QFile::remove(output);
     return true;
 }
