@@ -40,20 +40,19 @@ run_one() {
     fi
 }
 
-status=0
+failed=0
 running=0
-pids=()
 for t in "${targets[@]}"; do
     run_one "$t" &
-    pids+=($!)
     running=$((running + 1))
     if [ "$running" -ge "$jobs" ]; then
-        wait -n || status=1
+        wait -n || failed=$((failed + 1))
         running=$((running - 1))
     fi
 done
 while [ "$running" -gt 0 ]; do
-    wait -n || status=1
+    wait -n || failed=$((failed + 1))
     running=$((running - 1))
 done
-exit $status
+echo "fuzz: $(( ${#targets[@]} - failed )) passed, $failed failed"
+[ "$failed" -eq 0 ]
