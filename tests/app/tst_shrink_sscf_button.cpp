@@ -1,3 +1,4 @@
+#include "fixture_bytes.h"
 #include "modal_script.h"
 #include "sscf_builder.h"
 #include "txa_ui.h"
@@ -17,11 +18,6 @@ struct Sound
     bool atrac3;
     QByteArray file; // the sound as raw extraction writes it (.at3, or .vag in entry layout)
 };
-
-quint32 le32(const QByteArray &bytes, int at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
 
 // An ATRAC3 sound whose .at3 file has `size` bytes (a multiple of 16).
 Sound atrac3(int size, char seed)
@@ -73,15 +69,15 @@ QByteArray shrunk(const Sound &s, int blocks)
 QByteArray rebuiltArchive(const QByteArray &original, const QList<Sound> &sounds,
                           const QList<int> &cuts, int size)
 {
-    const int start = int(le32(original, 60));
-    const int first = int(le32(original, start));
+    const int start = int(le32At(original, 60));
+    const int first = int(le32At(original, start));
     QByteArray out = original.left(first);
     qToLittleEndian(quint32(size), out.data() + 16);
     for (int i = 0; i < sounds.size(); ++i) {
         qToLittleEndian(quint32(out.size()), out.data() + start + 4 * i);
         const QByteArray file = cuts[i] < 0 ? sounds[i].file : shrunk(sounds[i], cuts[i]);
         if (sounds[i].atrac3) {
-            QByteArray header = original.mid(int(le32(original, start + 4 * i)), 32);
+            QByteArray header = original.mid(int(le32At(original, start + 4 * i)), 32);
             qToLittleEndian(quint32(file.size()), header.data());
             out += header;
         }

@@ -1,3 +1,4 @@
+#include "fixture_bytes.h"
 #include "modal_script.h"
 #include "sscf_builder.h"
 #include "txa_ui.h"
@@ -11,18 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-void setLe32(QByteArray &bytes, qsizetype at, quint32 v)
-{
-    qToLittleEndian(v, bytes.data() + at);
-}
-
-QByteArray be32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(v, bytes.data());
-    return bytes;
-}
 
 // The VAG file that a VAG entry of the builder becomes.
 QByteArray vagFile(const QByteArray &data, quint32 rate)

@@ -1,3 +1,4 @@
+#include "fixture_bytes.h"
 #include "modal_script.h"
 #include "sscf_builder.h"
 #include "txa_ui.h"
@@ -17,18 +18,6 @@ namespace {
 
 const QString kArchive = QStringLiteral("game.SSCF");
 const QString kFolder = QStringLiteral("SSCF - game.SSCF");
-
-QByteArray be32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(v, bytes.data());
-    return bytes;
-}
-
-void setLe32(QByteArray &bytes, int at, quint32 v)
-{
-    qToLittleEndian(v, bytes.data() + at);
-}
 
 QByteArray vagFile(const QByteArray &data)
 {

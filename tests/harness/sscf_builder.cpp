@@ -1,15 +1,9 @@
 #include "sscf_builder.h"
+#include "fixture_bytes.h"
 
 #include <QtEndian>
 
 namespace {
-
-QByteArray le32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(v, bytes.data());
-    return bytes;
-}
 
 quint32 padded(qsizetype size)
 {
@@ -27,8 +21,8 @@ SscfBuilder &SscfBuilder::vag(const QByteArray &data, quint32 sampleRate)
 
 SscfBuilder &SscfBuilder::atrac3(const QByteArray &riff)
 {
-    const QByteArray header = le32(quint32(riff.size())) + le32(7) + le32(44100) + le32(2) +
-                              QByteArray(16, '\x11');
+    const QByteArray header =
+        le32(quint32(riff.size())) + le32(7) + le32(44100) + le32(2) + QByteArray(16, '\x11');
     return raw(header, riff);
 }
 

@@ -1,3 +1,4 @@
+#include "fixture_bytes.h"
 #include "sound/sound_shrink.h"
 #include "sscf_builder.h"
 #include "work_dir.h"
@@ -17,20 +18,6 @@
 #endif
 
 namespace {
-
-QByteArray be32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(v, bytes.data());
-    return bytes;
-}
-
-QByteArray le32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(v, bytes.data());
-    return bytes;
-}
 
 // A sound file of `length` bytes whose header counts the bytes behind it, as the tools write it:
 // "vag" a VAG file (big-endian dataSize at 12), "entry" a VAG entry in its raw layout (bodySize

@@ -1,3 +1,4 @@
+#include "fixture_bytes.h"
 #include "sound/sscf_extract.h"
 #include "sound/vag_convert.h"
 #include "sscf_builder.h"
@@ -17,25 +18,6 @@
 namespace {
 
 using Files = QMap<QString, QByteArray>;
-
-QByteArray le32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(v, bytes.data());
-    return bytes;
-}
-
-QByteArray be32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(v, bytes.data());
-    return bytes;
-}
-
-void setLe32(QByteArray &bytes, qsizetype at, quint32 v)
-{
-    qToLittleEndian(v, bytes.data() + at);
-}
 
 QByteArray zeros(int n)
 {

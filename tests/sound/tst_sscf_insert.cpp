@@ -1,3 +1,4 @@
+#include "fixture_bytes.h"
 #include "sound/sscf_extract.h"
 #include "sound/sscf_insert.h"
 
@@ -22,30 +23,6 @@ namespace {
 
 const QString kArchive = QStringLiteral("game.SSCF");
 const QString kFolder = QStringLiteral("SSCF - game.SSCF");
-
-QByteArray le32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(v, bytes.data());
-    return bytes;
-}
-
-QByteArray be32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(v, bytes.data());
-    return bytes;
-}
-
-quint32 le32At(const QByteArray &bytes, int at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-void setLe32(QByteArray &bytes, int at, quint32 v)
-{
-    qToLittleEndian(v, bytes.data() + at);
-}
 
 // A VAG file as extraction hands it to the user: 80-byte big-endian header, then the data.
 QByteArray vagFile(const QByteArray &data, quint32 rate = 22050)

@@ -1,4 +1,5 @@
 #include "common/block_copy.h"
+#include "fixture_bytes.h"
 #include "sound/vag_convert.h"
 #include "sscf_builder.h"
 #include "work_dir.h"
@@ -10,20 +11,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray le32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(v, bytes.data());
-    return bytes;
-}
-
-QByteArray be32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(v, bytes.data());
-    return bytes;
-}
 
 // A VAG entry stored as a file: the 32-byte entry header, the body's first 16 bytes, the data.
 QByteArray entryFile(quint32 bodySize, quint32 field4, quint32 rate, quint32 field12,
