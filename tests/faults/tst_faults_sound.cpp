@@ -3,6 +3,7 @@
 // Each tool runs in a child process (fault_child.h); the test checks what it left.
 
 #include "fault_child.h"
+#include "fixture_bytes.h"
 #include "sound/sound_shrink.h"
 #include "sound/sscf_extract.h"
 #include "sound/sscf_insert.h"
@@ -10,17 +11,9 @@
 #include "sscf_builder.h"
 #include "work_dir.h"
 
-#include <QtEndian>
 #include <QtTest>
 
 namespace {
-
-QByteArray be32(quint32 v)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(v, bytes.data());
-    return bytes;
-}
 
 // A VAG file with its 80-byte header and `data`.
 QByteArray vagFile(const QByteArray &data)

@@ -1,6 +1,7 @@
 // Inputs the fuzz targets found faults with (fuzz/corpus/*/finding-*), kept as tests of the
 // fixed tools.
 
+#include "fixture_bytes.h"
 #include "sound/sscf_insert.h"
 #include "sscf_builder.h"
 #include "texture/tim2_interlace.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -30,7 +30,7 @@ const QByteArray kHugeStoredSize = QByteArray::fromHex(
 
 QByteArray withStoredSize(QByteArray archive, quint32 size)
 {
-    qToLittleEndian(size, archive.data() + 16);
+    setLe32(archive, 16, size);
     return archive;
 }
 
