@@ -160,7 +160,8 @@ std::vector<std::string> listWorkDir()
     std::vector<std::string> names;
     for (auto it = fs::recursive_directory_iterator(work); it != fs::recursive_directory_iterator();
          ++it) {
-        std::string name = fs::relative(it->path(), work).generic_string();
+        // Cut the prefix by hand: fs::relative resolves links, a system call per component.
+        std::string name = it->path().generic_string().substr(work.generic_string().size() + 1);
         if (it->is_symlink())
             fail("a symbolic link appeared: " + name);
         if (it->is_directory())
