@@ -69,6 +69,20 @@ inline bool openToAll(const QString &path)
                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
 }
 
+// True when an unprivileged child may write to the folder `path` (openToAll'd): false only
+// where the temporary folders lie below a folder closed to other users.
+inline bool unprivilegedCanWrite(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return runUnderFault({-1, true, {}}, [&] { return access(name.constData(), W_OK) == 0; }) == 1;
+}
+
+#define REQUIRE_UNPRIVILEGED_WRITE(path)                                                           \
+    do {                                                                                           \
+        if (!unprivilegedCanWrite(path))                                                           \
+            QSKIP("an unprivileged user cannot reach the temporary folder");                       \
+    } while (false)
+
 // A folder (made, or already there) that nobody but root may write to.
 inline bool makeReadOnlyFolder(const QString &path)
 {

@@ -100,6 +100,7 @@ void SoundFaultsTest::vagConvertUnwritableFolder()
     const QByteArray before = toVag ? vagEntry(pattern(64)) : vagFile(pattern(64));
     QVERIFY(writeFile("locked/0.vag", before));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
     QVERIFY(makeReadOnlyFolder("locked"));
 
     const int code =
@@ -118,6 +119,7 @@ void SoundFaultsTest::vagConvertReadOnlyFile()
     QVERIFY(writeFile("0.vag", vagEntry(data)));
     QVERIFY(makeReadOnlyFile("0.vag"));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
 
     QCOMPARE(runUnderFault({-1, true, {}}, [] { return vagConvert("0.vag", true); }), 1);
 
@@ -175,6 +177,7 @@ void SoundFaultsTest::extractReadOnlyArchive()
     QVERIFY(writeFile("a.SSCF", SscfBuilder().vag(data).atrac3(riff).build()));
     QVERIFY(makeReadOnlyFile("a.SSCF"));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
 
     QCOMPARE(runUnderFault({-1, true, {}}, [] { return sscfExtract("a.SSCF", false); }), 1);
 
@@ -204,6 +207,7 @@ void SoundFaultsTest::extractUnwritableWorkDir()
     const QByteArray archive = SscfBuilder().vag(pattern(64)).build();
     QVERIFY(writeFile("a.SSCF", archive));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
     QVERIFY(makeReadOnlyFolder("locked"));
 
     const int code = runUnderFault({-1, true, work.path("locked")},
@@ -258,6 +262,7 @@ void SoundFaultsTest::rebuildReadOnlyArchive()
     QVERIFY(QDir().mkpath("SSCF - a.SSCF/@ATRAC3"));
     QVERIFY(makeReadOnlyFile("a.SSCF"));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
 
     const int code = runUnderFault({-1, true, {}}, [] {
         return sscfInsert("a.SSCF", "SSCF - a.SSCF", 0, false) == -1 ? 1 : 0;
@@ -280,6 +285,7 @@ void SoundFaultsTest::rebuildUnwritableWorkDir()
     QVERIFY(writeFile("SSCF - a.SSCF/@VAG/0.vag", vagFile(pattern(32))));
     QVERIFY(QDir().mkpath("SSCF - a.SSCF/@ATRAC3"));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
     QVERIFY(openToAll(work.path("SSCF - a.SSCF/@VAG")));
     QVERIFY(QFile::setPermissions("a.SSCF", QFile::permissions("a.SSCF") | QFile::WriteOther));
     QVERIFY(makeReadOnlyFolder("locked"));
@@ -340,6 +346,7 @@ void SoundFaultsTest::shrinkUnwritableWorkDir()
     const QByteArray input = vagFile(pattern(400));
     QVERIFY(writeFile("in/a.vag", input));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
     QVERIFY(makeReadOnlyFolder("locked"));
 
     const int code = runUnderFault({-1, true, work.path("locked")},

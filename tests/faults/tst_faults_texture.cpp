@@ -109,6 +109,7 @@ void TextureFaultsTest::interlaceReadOnlyInput()
     QVERIFY(tim2Interlace("in.tm2", "expected.tm2", true));
     QVERIFY(makeReadOnlyFile("in.tm2"));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
 
     QCOMPARE(runUnderFault({-1, true, {}}, [] { return tim2Interlace("in.tm2", "out.tm2", true); }),
              1);
@@ -122,6 +123,7 @@ void TextureFaultsTest::interlaceUnwritableWorkDir()
     WorkDir work;
     QVERIFY(writeFile("in.tm2", texture()));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
     QVERIFY(makeReadOnlyFolder("locked"));
 
     const int code = runUnderFault({-1, true, work.path("locked")}, [&] {
@@ -178,6 +180,7 @@ void TextureFaultsTest::extractReadOnlyArchive()
     QVERIFY(writeFile("t.tm2", f.templateFile));
     QVERIFY(makeReadOnlyFile("a.TXA"));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
 
     QCOMPARE(
         runUnderFault({-1, true, {}}, [] { return extractArchive("a.TXA", {"t.tm2"}).size(); }), 1);
@@ -210,6 +213,7 @@ void TextureFaultsTest::extractUnwritableWorkDir()
     QVERIFY(writeFile("a.TXA", f.archive));
     QVERIFY(writeFile("t.tm2", f.templateFile));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
     QVERIFY(makeReadOnlyFolder("locked"));
 
     const int code = runUnderFault({-1, true, work.path("locked")}, [&] {
@@ -255,6 +259,7 @@ void TextureFaultsTest::insertReadOnlyArchive()
     QVERIFY(writeFile("frames/walk.tm2", tim2File(16, 4, pattern(64, 30), f.tail)));
     QVERIFY(makeReadOnlyFile("a.TXA"));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
 
     QCOMPARE(runUnderFault({-1, true, {}}, [] { return insertArchive("a.TXA", "frames") ? 1 : 0; }),
              0);
@@ -273,6 +278,7 @@ void TextureFaultsTest::insertUnwritableWorkDir()
     QVERIFY(writeFile("a.TXA", f.archive));
     QVERIFY(writeFile("frames/walk.tm2", tim2File(16, 4, edited, f.tail)));
     QVERIFY(openToAll(work.path()));
+    REQUIRE_UNPRIVILEGED_WRITE(work.path());
     QVERIFY(QFile::setPermissions("a.TXA", QFile::permissions("a.TXA") | QFile::WriteOther));
     QVERIFY(makeReadOnlyFolder("locked"));
 
