@@ -3,12 +3,17 @@
 #   ./corvale.sh run             build and start the toolbox (outputs land in the current folder)
 #   ./corvale.sh test            build and run every test
 #   ./corvale.sh test-sanitized  the tests again under AddressSanitizer and UBSan
+#   ./corvale.sh fuzz [--short | SECONDS]
+#                                every fuzz target over its seeds, then SECONDS more each
+#                                (--short: 15, as CI runs it; default 600)
 #   ./corvale.sh bench [--quick] time every tool against cp (bench/README.md)
 # CORVALE_JOBS sets how many compile jobs a build runs (default: every core).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core)
+# The fuzz targets: clang and its libFuzzer runtime.
+fuzz_packages=(clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=() p
@@ -52,6 +57,15 @@ test-sanitized)
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=print_stacktrace=1 \
         run_tests build-sanitized
     ;;
+fuzz)
+    install_missing "${fuzz_packages[@]}"
+    case "${2:-}" in
+    --short) seconds=15 ;;
+    "") seconds=600 ;;
+    *) seconds=$2 ;;
+    esac
+    "$root/fuzz/run.sh" "$seconds" 2
+    ;;
 bench)
     shift
     install_missing python3
@@ -59,7 +73,7 @@ bench)
     exec python3 "$root/bench/bench.py" --driver "$root/build-bench/bench/corvale_bench" "$@"
     ;;
 *)
-    echo "usage: $0 run | test | test-sanitized | bench [--quick]" >&2
+    echo "usage: $0 run | test | test-sanitized | fuzz [--short | SECONDS] | bench [--quick]" >&2
     exit 2
     ;;
 esac

@@ -14,8 +14,12 @@ struct Block16
 constexpr quint64 kAllBlocks = ~quint64(0);
 
 // Bulk data moves in chunks of this many bytes (whole blocks): large enough that the calls per
-// chunk cost nothing next to the bytes moved, small enough to keep memory flat.
-constexpr size_t kCopyChunk = size_t(1) << 20;
+// chunk cost nothing next to the bytes moved, small enough to keep memory flat. The fuzz build
+// sets chunks of a few blocks, so that its small inputs cross chunk boundaries too.
+#ifndef CORVALE_COPY_CHUNK
+#define CORVALE_COPY_CHUNK (size_t(1) << 20)
+#endif
+constexpr size_t kCopyChunk = CORVALE_COPY_CHUNK;
 
 // Copies `in` to `out` from their current positions as a loop of 16-byte reads would: each read
 // that delivers anything is followed by a write of the whole buffer. The copy stops after

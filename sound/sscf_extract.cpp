@@ -8,6 +8,7 @@
 #include "sound/vag_convert.h"
 
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 #include <cstring>
 
@@ -161,6 +162,10 @@ bool sscfExtract(QString sscf, bool raw)
             copy.writeRest(out.get());
         else
             writeVagFile(copy, buffer, out.get());
+        // A sound cut short (a full disk) must not stay: a rebuild would take it for the
+        // sound, where without it the entry is carried over as it was.
+        if (std::ferror(out.get()) || !out.close())
+            QFile::remove(path);
     }
     return true;
 }

@@ -21,6 +21,10 @@ const QString kCache = QStringLiteral("cache.tmp");
 // The three header fields end here; the entry table must lie behind them.
 constexpr quint64 kHeaderEnd = sscf::kEntryTableEndAt + 4;
 
+// The stored size is taken as the target while it is at most twice the archive's length and
+// this many bytes.
+constexpr quint64 kStoredSizeBeyondFile = 64 * 1024;
+
 bool seekTo(std::FILE *f, quint64 at)
 {
     return at <= quint64(LONG_MAX) && std::fseek(f, long(at), SEEK_SET) == 0;
@@ -254,8 +258,13 @@ qint32 sscfInsert(QString sscf, QString folder, quint32 size, bool raw)
 
     CFile archive = openFile(sscf, "rb+");
     CFile cache = openFile(kCache, "rb");
+    const quint64 cacheLength = quint64(QFileInfo(kCache).size());
     Table table;
-    if (!archive || !cache || !readTable(cache.get(), QFileInfo(kCache).size(), table))
+    if (!archive || !cache || !readTable(cache.get(), cacheLength, table))
+        return refuse(archive, cache);
+    // A size field far beyond the file it is in is corrupt: kept as the target, it would pad a
+    // file of a few bytes with up to 2 GiB of zeros.
+    if (size == 0 && table.storedSize > 2 * cacheLength + kStoredSizeBeyondFile)
         return refuse(archive, cache);
     const quint32 target = size != 0 ? size : table.storedSize;
     if (target >= quint64(kMaxInputSize))

@@ -5,6 +5,7 @@
 #include "common/cfile.h"
 #include "texture/tim2_format.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,10 @@ namespace {
 
 constexpr qint64 kTileBytes = 128; // 16 bytes across, 8 rows
 // The clean case moves whole bands in chunks of about this size, to keep system calls few.
-constexpr quint32 kChunkBytes = 1 << 18;
+constexpr quint32 kChunkBytes = quint32(kCopyChunk / 4);
+// A picture cut short is still converted while it has no more pixels than twice the size of
+// its file and this many.
+constexpr qint64 kPixelsBeyondFile = 64 * 1024;
 
 struct Walk
 {
@@ -177,15 +181,18 @@ bool tim2Interlace(QString input, QString output, bool interlace)
     std::fread(width, 1, 2, in.get());
     std::fread(height, 1, 2, in.get());
     const Walk walk(getLe16(width), getLe16(height));
-    // A picture of 2 GiB or more cannot lie in an input below 2 GiB: refuse it like an
-    // unreadable input, before an output is made.
-    if (qint64(walk.pixelCount) >= kMaxInputSize)
+    // A picture of 2 GiB or more cannot lie in an input below 2 GiB, and one more than twice
+    // the size of its file (and 64 KiB) is no texture cut short but a corrupt header, whose
+    // output could fill the disk from a file of a few bytes: refuse both like an unreadable
+    // input, before an output is made.
+    const qint64 inputSize = sizeOf(in.get());
+    if (qint64(walk.pixelCount) >= kMaxInputSize ||
+        qint64(walk.pixelCount) > 2 * inputSize + kPixelsBeyondFile)
         return true;
 
     CFile out = openFile(output, "wb");
     if (!out)
         return true;
-    const qint64 inputSize = sizeOf(in.get());
 
     uchar header[tim2::kHeaderSize] = {};
     seekTo(in.get(), 0);
@@ -202,6 +209,8 @@ bool tim2Interlace(QString input, QString output, bool interlace)
     std::fread(palette, 1, sizeof palette, in.get());
     std::fwrite(palette, 1, sizeof palette, out.get());
     in.close();
-    out.close();
+    // An output cut short (a full disk) must not stay to pass for the converted texture.
+    if (std::ferror(out.get()) || !out.close())
+        QFile::remove(output);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "texture/txa_pixels.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLatin1String>
 
@@ -68,6 +69,9 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
             if (tailAt < templateSize &&
                 std::fseek(templateFile.get(), long(tailAt), SEEK_SET) == 0)
                 copyBlocks(templateFile.get(), frame.get(), pixels.buffer);
+            // A frame file cut short (a full disk) must not stay to be inserted as the frame.
+            if (std::ferror(frame.get()) || !frame.close())
+                QFile::remove(framePath);
         });
     }
 }

@@ -2,11 +2,8 @@
 
 #include <cstring>
 
-namespace {
-constexpr size_t kChunk = size_t(1) << 20; // whole blocks; few calls even for large frames
-} // namespace
-
-TxaPixelCopy::TxaPixelCopy() : chunk(kChunk) {}
+// Whole blocks; few calls even for large frames.
+TxaPixelCopy::TxaPixelCopy() : chunk(kCopyChunk) {}
 
 void TxaPixelCopy::copy(std::FILE *in, std::FILE *out, quint64 blocks, quint64 maxBytes)
 {
