@@ -1,3 +1,4 @@
+#include "block_loop.h"
 #include "common/block_copy.h"
 #include "common/cfile.h"
 #include "sscf_builder.h"
@@ -20,26 +21,6 @@ void setBuffer(Block16 &buffer, const QByteArray &bytes)
 {
     Q_ASSERT(bytes.size() == 16);
     std::memcpy(buffer.bytes, bytes.constData(), 16);
-}
-
-// The copy as a plain loop of 16-byte reads through the buffer: what copyBlocks must match.
-QByteArray blockLoop(const QByteArray &in, qsizetype start, quint64 maxBlocks, QByteArray &buffer,
-                     qsizetype &end)
-{
-    QByteArray out;
-    qsizetype at = start;
-    for (quint64 n = 0; n < maxBlocks; ++n) {
-        const qsizetype got = qBound<qsizetype>(0, in.size() - at, qsizetype(16));
-        if (got == 0)
-            break;
-        buffer.replace(0, got, in.mid(at, got));
-        at += got;
-        out += buffer;
-        if (got < 16)
-            break;
-    }
-    end = at;
-    return out;
 }
 
 struct Copied

@@ -2,6 +2,7 @@
 // its chunk loop; a stream without a file behind it goes through the loop alone. Both must give
 // the bytes, positions and buffer of a plain 16-byte loop, also when the streams were in use.
 
+#include "block_loop.h"
 #include "common/block_copy.h"
 #include "common/cfile.h"
 #include "sscf_builder.h"
@@ -14,27 +15,6 @@
 namespace {
 
 constexpr int kChunk = int(kCopyChunk);
-
-// The reference: 16-byte reads through the buffer, each read that delivers anything followed by
-// a write of the whole buffer. `end` is where the input stands afterwards.
-QByteArray blockLoop(const QByteArray &in, qsizetype start, quint64 maxBlocks, QByteArray &buffer,
-                     qsizetype &end)
-{
-    QByteArray out;
-    qsizetype at = start;
-    for (quint64 n = 0; n < maxBlocks; ++n) {
-        const qsizetype got = qBound<qsizetype>(0, in.size() - at, qsizetype(16));
-        if (got == 0)
-            break;
-        buffer.replace(0, got, in.mid(at, got));
-        at += got;
-        out += buffer;
-        if (got < 16)
-            break;
-    }
-    end = at;
-    return out;
-}
 
 QByteArray bufferBytes(const Block16 &buffer)
 {
