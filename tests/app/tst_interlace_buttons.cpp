@@ -1,3 +1,4 @@
+#include "fixture_bytes.h"
 #include "modal_script.h"
 #include "txa_ui.h"
 #include "work_dir.h"
@@ -26,10 +27,7 @@ Texture texture(int width, int height, quint32 seed)
         for (char &c : *part)
             c = char(random.bounded(256));
     header.replace(0, 4, "TIM2");
-    header[36] = char(width & 0xff);
-    header[37] = char(width >> 8);
-    header[38] = char(height & 0xff);
-    header[39] = char(height >> 8);
+    setTim2Size(header, width, height);
     QByteArray tiled;
     for (int band = 0; band < height / 8; ++band)
         for (int tile = 0; tile < width / 16; ++tile)

@@ -38,10 +38,7 @@ QByteArray tim2Header(quint16 width, quint16 height)
 {
     QByteArray header(64, '\0');
     header.replace(0, 4, "TIM2");
-    header[36] = char(width & 0xff);
-    header[37] = char(width >> 8);
-    header[38] = char(height & 0xff);
-    header[39] = char(height >> 8);
+    setTim2Size(header, width, height);
     return header;
 }
 

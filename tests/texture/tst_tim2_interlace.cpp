@@ -1,3 +1,4 @@
+#include "fixture_bytes.h"
 #include "texture/tim2_interlace.h"
 #include "work_dir.h"
 
@@ -23,10 +24,7 @@ QByteArray tim2File(quint16 width, quint16 height, qint64 length, quint32 seed)
     QRandomGenerator random(seed);
     QByteArray file = randomBytes(random, qMax<qint64>(length, 64));
     file.replace(0, 4, "TIM2");
-    file[36] = char(width & 0xff);
-    file[37] = char(width >> 8);
-    file[38] = char(height & 0xff);
-    file[39] = char(height >> 8);
+    setTim2Size(file, width, height);
     return file.left(length);
 }
 

@@ -215,7 +215,7 @@ void TxaTablesTest::readsPastTheEndGiveZero_data()
         << QByteArray(8, '\xFF') << 0u << 0u << QString() << QList<quint64>();
 
     QByteArray farTable = TxaBuilder().texture({{"a", {0x100}}}).build();
-    TxaBuilder::putLe32(farTable, 68, 0xFFFFFFF0);
+    setLe32(farTable, 68, 0xFFFFFFF0);
     QTest::newRow("animation records past the end")
         << farTable << 1u << 1u << QString() << QList<quint64>();
 

@@ -2,9 +2,10 @@
 
 // Small TXA archives and TIM2 files for the TXA tests.
 
+#include "fixture_bytes.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QtEndian>
 
 struct TxaAnim
 {
@@ -57,10 +58,10 @@ public:
     {
         const Layout l = layout();
         QByteArray out(kPixelAreaAt, '\xA5');
-        putLe32(out, 6, textureCount >= 0 ? quint32(textureCount) : quint32(textures.size()));
+        setLe32(out, 6, textureCount >= 0 ? quint32(textureCount) : quint32(textures.size()));
         for (int t = 0; t < textures.size(); ++t)
-            putLe16(out, 64 + 56 * t, quint16(textures[t].size()));
-        putLe32(out, 68, textures.isEmpty() ? tablesAt() : l.animations[0]);
+            setLe16(out, 64 + 56 * t, quint16(textures[t].size()));
+        setLe32(out, 68, textures.isEmpty() ? tablesAt() : l.animations[0]);
         out += pixelArea;
         for (int t = 0; t < textures.size(); ++t) {
             for (int a = 0; a < textures[t].size(); ++a) {
@@ -86,25 +87,16 @@ public:
         record.append(QByteArray(16 - record.size(), '\0'));
         record += QByteArray(2, '\xEE');
         record += QByteArray(6, '\0');
-        putLe16(record, 18, frameCount);
-        putLe32(record, 20, frameListOffset);
+        setLe16(record, 18, frameCount);
+        setLe32(record, 20, frameListOffset);
         return record;
     }
 
     static QByteArray frameRecord(quint32 pixelOffset)
     {
         QByteArray record(12, '\xEE');
-        putLe32(record, 0, pixelOffset);
+        setLe32(record, 0, pixelOffset);
         return record;
-    }
-
-    static void putLe16(QByteArray &bytes, int at, quint16 v)
-    {
-        qToLittleEndian(v, bytes.data() + at);
-    }
-    static void putLe32(QByteArray &bytes, int at, quint32 v)
-    {
-        qToLittleEndian(v, bytes.data() + at);
     }
 
 private:
@@ -150,7 +142,6 @@ inline QByteArray tim2File(quint16 width, quint16 height, const QByteArray &pixe
     QByteArray header(64, '\0');
     for (int i = 0; i < 64; ++i)
         header[i] = char(0x40 + i);
-    TxaBuilder::putLe16(header, 36, width);
-    TxaBuilder::putLe16(header, 38, height);
+    setTim2Size(header, width, height);
     return header + pixels + tail;
 }
