@@ -1,6 +1,7 @@
 #include "texture/tim2_interlace.h"
 
 #include "common/block_copy.h"
+#include "common/bulk_buffer.h"
 #include "common/bytes.h"
 #include "common/cfile.h"
 #include "texture/tim2_format.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 // The pixel area is walked in 16-byte blocks. One stream goes straight on (the output when
 // interlacing, the input when de-interlacing); the other, the moved stream, is placed before
@@ -23,7 +23,7 @@ namespace {
 
 constexpr qint64 kTileBytes = 128; // 16 bytes across, 8 rows
 // The clean case moves whole bands in chunks of about this size, to keep system calls few.
-constexpr quint32 kChunkBytes = quint32(kCopyChunk / 4);
+constexpr quint32 kChunkBytes = quint32(kCopyChunk);
 // A picture cut short is still converted while it has no more pixels than twice the size of
 // its file and this many.
 constexpr qint64 kPixelsBeyondFile = 64 * 1024;
@@ -129,9 +129,14 @@ void convertByBands(std::FILE *in, std::FILE *out, const Walk &walk, bool interl
 {
     const quint32 blocks = walk.blocks();
     const quint32 perBand = walk.blocksPerBand();
-    const quint32 perChunk = std::max<quint32>(1, kChunkBytes / walk.bandLength) * perBand;
-    std::vector<uchar> plain(size_t(perChunk) * 16);
-    std::vector<uchar> tiled(plain.size());
+    const quint32 bands = (blocks + perBand - 1) / perBand;
+    const quint32 perChunk =
+        std::min(std::max<quint32>(1, kChunkBytes / walk.bandLength), bands) * perBand;
+    // Each chunk is read into one half and reordered into the other.
+    const size_t chunkBytes = size_t(perChunk) * 16;
+    BulkBuffer buffer(2 * chunkBytes);
+    uchar *const plain = buffer.data();
+    uchar *const tiled = plain + chunkBytes;
     qint64 lastBlockEnd = 0;
     for (quint32 first = 0; first < blocks; first += perChunk) {
         // Every band of a chunk is whole, but for the picture's last one.
@@ -140,16 +145,16 @@ void convertByBands(std::FILE *in, std::FILE *out, const Walk &walk, bool interl
         const quint32 inLastBand = count - lastBand * perBand;
         const quint32 plainBytes = lastBand * walk.bandLength + walk.bandExtent(inLastBand);
         if (interlace) {
-            std::fread(plain.data(), 1, plainBytes, in);
+            std::fread(plain, 1, plainBytes, in);
         } else {
             // A short last band leaves gaps between its rows, and they stay zero.
             if (inLastBand < perBand)
-                std::fill(plain.begin(), plain.begin() + plainBytes, uchar(0));
-            std::fread(tiled.data(), 1, 16 * count, in);
+                std::fill(plain, plain + plainBytes, uchar(0));
+            std::fread(tiled, 1, 16 * count, in);
         }
         for (quint32 band = 0; band <= lastBand; ++band) {
-            uchar *plainBand = plain.data() + size_t(band) * walk.bandLength;
-            uchar *tiledBand = tiled.data() + size_t(band) * walk.bandLength;
+            uchar *plainBand = plain + size_t(band) * walk.bandLength;
+            uchar *tiledBand = tiled + size_t(band) * walk.bandLength;
             const quint32 inThisBand = band < lastBand ? perBand : inLastBand;
             for (quint32 j = 0; j < inThisBand; ++j) {
                 if (interlace)
@@ -159,9 +164,9 @@ void convertByBands(std::FILE *in, std::FILE *out, const Walk &walk, bool interl
             }
         }
         if (interlace)
-            std::fwrite(tiled.data(), 1, 16 * count, out);
+            std::fwrite(tiled, 1, 16 * count, out);
         else
-            std::fwrite(plain.data(), 1, plainBytes, out);
+            std::fwrite(plain, 1, plainBytes, out);
         lastBlockEnd = 16 * qint64(first) + qint64(lastBand) * walk.bandLength +
                        walk.inBand(inLastBand - 1) + 16;
     }

@@ -10,7 +10,7 @@ void TxaPixelCopy::copy(std::FILE *in, std::FILE *out, quint64 blocks, quint64 m
     quint64 blocksLeft = blocks;
     quint64 room = maxBytes;
     while (blocksLeft > 0 && room > 0) {
-        const size_t want = size_t(qMin(blocksLeft, quint64(chunk.size() / 16))) * 16;
+        const size_t want = size_t(qMin(blocksLeft, quint64(kCopyChunk / 16))) * 16;
         const size_t got = std::fread(chunk.data(), 1, want, in);
         const size_t whole = got / 16 * 16;
         size_t filled = whole;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "common/block_copy.h"
+#include "common/bulk_buffer.h"
 
 #include <QtGlobal>
 #include <cstdio>
-#include <vector>
 
 // Moves the pixels of TXA frames between the archive and frame files, in large chunks.
 class TxaPixelCopy
@@ -23,5 +23,5 @@ public:
     Block16 buffer;
 
 private:
-    std::vector<uchar> chunk; // a fixed number of whole blocks
+    BulkBuffer chunk; // kCopyChunk bytes: a fixed number of whole blocks
 };

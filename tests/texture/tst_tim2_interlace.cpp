@@ -1,3 +1,4 @@
+#include "common/block_copy.h"
 #include "fixture_bytes.h"
 #include "texture/tim2_interlace.h"
 #include "work_dir.h"
@@ -185,9 +186,14 @@ void Tim2InterlaceTest::matchesStepByStep_data()
                 add(width, height, length, interlace);
         }
     }
-    // Pictures of many bands, the last one short, in whole and cut short.
+    // Pictures of more bands than one chunk of the tool holds, the last band short, in whole
+    // and cut short.
+    const auto rows = [](int width) { return int(kCopyChunk / width); };
     for (bool interlace : {true, false}) {
-        for (auto [width, height] : {std::pair{16, 16389}, {4096, 70}, {2048, 131}, {1024, 259}}) {
+        for (auto [width, height] : {std::pair{32, rows(32) + 5},
+                                     {4096, rows(4096) + 6},
+                                     {2048, rows(2048) + 3},
+                                     {1024, rows(1024) + 13}}) {
             const qint64 pixelsEnd = 64 + width * height;
             for (qint64 length : {pixelsEnd / 2, pixelsEnd, pixelsEnd + 1024,
                                   pixelsEnd + 4 * width + 5, pixelsEnd + 8 * width + 2000})
