@@ -1,3 +1,4 @@
+#include "block_loop.h"
 #include "sscf_builder.h"
 #include "txa_builder.h"
 #include "txa_run.h"
@@ -40,6 +41,8 @@ private slots:
     void repeatsAcrossAnimationsAndTextures();
     void skippedTexture_data();
     void skippedTexture();
+    void sharedNames_data();
+    void sharedNames();
     void noTemplateNoFolder();
     void textureWithoutAnimations();
     void unusualTemplates_data();
@@ -125,14 +128,23 @@ void TxaExtractTest::repeatsAcrossAnimationsAndTextures()
 void TxaExtractTest::skippedTexture_data()
 {
     QTest::addColumn<QString>("middleTemplate");
-    QTest::newRow("cancelled") << QString();
-    QTest::newRow("cannot be opened") << QStringLiteral("missing.tm2");
+    QTest::addColumn<qint64>("middleSize"); // made as a sparse file of this size; -1: not made
+    QTest::newRow("cancelled") << QString() << qint64(-1);
+    QTest::newRow("cannot be opened") << QStringLiteral("missing.tm2") << qint64(-1);
+    QTest::newRow("of 2 GiB") << QStringLiteral("big.tm2") << (qint64(1) << 31);
 }
 
 void TxaExtractTest::skippedTexture()
 {
     QFETCH(QString, middleTemplate);
+    QFETCH(qint64, middleSize);
     WorkDir work;
+    if (middleSize >= 0) {
+        // Were it read, its tail would lie beyond its end: a failure stays small.
+        QFile big(middleTemplate);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(middleSize));
+        QVERIFY(big.write(tim2File(65535, 32769, {}, {})) == 64);
+    }
     TxaBuilder b;
     for (char seed : {1, 2, 3})
         b.texture({{"t" + QByteArray::number(seed), {b.pixels(pattern(64, seed))}}});
@@ -143,6 +155,35 @@ void TxaExtractTest::skippedTexture()
              QStringList({captionFor("t1"), captionFor("t2"), captionFor("t3")}));
     QCOMPARE(filesIn(kFolder), QStringList({"t1.tm2", "t3.tm2"}));
     QCOMPARE(readFile(kFolder + "/t3.tm2"), withPixels(plainTemplate(), pattern(64, 3)));
+}
+
+void TxaExtractTest::sharedNames_data()
+{
+    QTest::addColumn<bool>("twoTextures");
+    QTest::newRow("in one texture") << false;
+    QTest::newRow("in two textures") << true;
+}
+
+// Animations of one name share their frame files: the later frame replaces the earlier one.
+void TxaExtractTest::sharedNames()
+{
+    QFETCH(bool, twoTextures);
+    WorkDir work;
+    TxaBuilder b;
+    const QByteArray p1 = pattern(64, 1), p2 = pattern(64, 2), p3 = pattern(64, 3);
+    const quint32 o1 = b.pixels(p1), o2 = b.pixels(p2), o3 = b.pixels(p3);
+    const TxaAnim first{"same", {o1, o2}}, second{"same", {o3}};
+    if (twoTextures)
+        b.texture({first}).texture({second});
+    else
+        b.texture({first, second});
+    QVERIFY(writeFile("a.TXA", b.build()));
+    QVERIFY(writeFile("t.tm2", plainTemplate()));
+
+    extractArchive("a.TXA", {"t.tm2", "t.tm2"});
+    QCOMPARE(filesIn(kFolder), QStringList({"same (2).tm2", "same.tm2"}));
+    QCOMPARE(readFile(kFolder + "/same.tm2"), withPixels(plainTemplate(), p3));
+    QCOMPARE(readFile(kFolder + "/same (2).tm2"), withPixels(plainTemplate(), p2));
 }
 
 void TxaExtractTest::noTemplateNoFolder()
@@ -216,16 +257,18 @@ void TxaExtractTest::pixelsAtTheArchiveEnd()
     QFETCH(quint32, offset);
     QFETCH(int, archiveBytes);
     WorkDir work;
-    const auto build = [](quint32 at) { return TxaBuilder().texture({{"end", {at}}}).build(); };
-    const quint32 size = quint32(build(0x400).size());
-    const QByteArray archive = build(offset != 0 ? offset : size - quint32(fromEnd));
+    const quint32 size = quint32(oneFrameArchive("end", 0).size());
+    const quint32 at = offset != 0 ? offset : size - quint32(fromEnd);
+    const QByteArray archive = oneFrameArchive("end", at);
     QVERIFY(writeFile("a.TXA", archive));
     QVERIFY(writeFile("t.tm2", plainTemplate()));
 
     extractArchive("a.TXA", {"t.tm2"});
-    QByteArray pixels = archive.right(archiveBytes);
-    if (pixels.size() % 16)
-        pixels += QByteArray(16 - pixels.size() % 16, '\0'); // the buffer's first use
+    // The buffer's first use: a cut block is filled up with zero bytes.
+    QByteArray buffer(16, '\0');
+    qsizetype end = 0;
+    const QByteArray pixels = blockLoop(archive, at, 4, buffer, end);
+    QCOMPARE(pixels.size(), (archiveBytes + 15) / 16 * 16);
     QCOMPARE(readFile(kFolder + "/end.tm2"),
              plainTemplate().left(64) + pixels + plainTemplate().mid(128));
     QCOMPARE(readFile("a.TXA"), archive);
@@ -247,18 +290,16 @@ void TxaExtractTest::frameLargerThanACopyChunk()
     WorkDir work;
     const int pixelCount = 1025 * 1024;
     const QByteArray tmpl = tim2File(1025, 1024, pattern(pixelCount, 9), pattern(1024, 7));
-    const auto build = [](quint32 at) { return TxaBuilder().texture({{"big", {at}}}).build(); };
-    const quint32 size = quint32(build(0).size());
-    const QByteArray archive = build(size) + pattern(available, 3);
+    const quint32 size = quint32(oneFrameArchive("big", 0).size());
+    const QByteArray archive = oneFrameArchive("big", size) + pattern(available, 3);
     QVERIFY(writeFile("a.TXA", archive));
     QVERIFY(writeFile("t.tm2", tmpl));
 
     extractArchive("a.TXA", {"t.tm2"});
-    QByteArray pixels = archive.mid(int(size), pixelCount);
-    if (pixels.size() % 16) {
-        const int whole = int(pixels.size()) / 16 * 16;
-        pixels += pixels.mid(whole - 16 + pixels.size() % 16, 16 - pixels.size() % 16);
-    }
+    QByteArray buffer(16, '\0');
+    qsizetype end = 0;
+    const QByteArray pixels = blockLoop(archive, size, pixelCount / 16, buffer, end);
+    QCOMPARE(pixels.size(), qMin(pixelCount, (available + 15) / 16 * 16));
     QCOMPARE(readFile(kFolder + "/big.tm2"), tmpl.left(64) + pixels + tmpl.mid(64 + pixelCount));
 }
 

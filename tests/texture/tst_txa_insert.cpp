@@ -29,6 +29,7 @@ private slots:
     void extractThenInsertChangesNothing_data();
     void extractThenInsertChangesNothing();
     void editedFrameChangesExactlyItsPixels();
+    void sharedNameTakesTheLastFile();
     void insertFromFolder_data();
     void insertFromFolder();
 };
@@ -55,10 +56,9 @@ void TxaInsertTest::extractThenInsertChangesNothing_data()
         << large.texture({{"big", {l1, l2}}}).build()
         << tim2File(1025, 1024, pattern(1025 * 1024, 9), pattern(1024));
 
-    const auto atEnd = [](quint32 at) { return TxaBuilder().texture({{"end", {at}}}).build(); };
-    const quint32 size = quint32(atEnd(0x400).size());
+    const quint32 size = quint32(oneFrameArchive("end", 0).size());
     QTest::newRow("frame cut by the archive's end")
-        << atEnd(size - 5) << tim2File(16, 4, pattern(64, 9), pattern(1024));
+        << oneFrameArchive("end", size - 5) << tim2File(16, 4, pattern(64, 9), pattern(1024));
 }
 
 void TxaInsertTest::extractThenInsertChangesNothing()
@@ -98,6 +98,23 @@ void TxaInsertTest::editedFrameChangesExactlyItsPixels()
     QCOMPARE(readFile("a.TXA"), replaced(archive, o2, pixels));
 }
 
+// Two animations of one name share their frame files: inserting what was extracted gives
+// every frame of that name the pixels of the file last written under it.
+void TxaInsertTest::sharedNameTakesTheLastFile()
+{
+    WorkDir work;
+    TxaBuilder b;
+    const QByteArray p1 = pattern(64, 1), p2 = pattern(64, 2), p3 = pattern(64, 3);
+    const quint32 o1 = b.pixels(p1), o2 = b.pixels(p2), o3 = b.pixels(p3);
+    const QByteArray archive = b.texture({{"same", {o1, o2}}, {"same", {o3}}}).build();
+    QVERIFY(writeFile("a.TXA", archive));
+    QVERIFY(writeFile("t.tm2", frameFile(16, 4, pattern(64, 9))));
+    extractArchive("a.TXA", {"t.tm2"});
+
+    QVERIFY(insertArchive("a.TXA", kFolder));
+    QCOMPARE(readFile("a.TXA"), replaced(archive, o1, p3));
+}
+
 void TxaInsertTest::insertFromFolder_data()
 {
     QTest::addColumn<QByteArray>("archive");
@@ -128,6 +145,11 @@ void TxaInsertTest::insertFromFolder_data()
     QTest::newRow("short frame file") << two << "frames" << QStringList{"a.tm2"}
                                       << QByteArrayList{tim2File(16, 4, px.left(20), {})}
                                       << replaced(two, o1, px.left(20) + px.mid(4, 12));
+    // Too short to hold a width and height: the size read is 0, and it holds for the texture.
+    QTest::newRow("first file too short for its size")
+        << two << "frames" << QStringList{"a.tm2", "a (2).tm2", "b.tm2"}
+        << QByteArrayList{pattern(20, 8), frameFile(16, 4, px), frameFile(16, 4, pz)}
+        << replaced(two, o4, pz);
     QTest::newRow("header only") << two << "frames" << QStringList{"a.tm2"}
                                  << QByteArrayList{tim2File(16, 4, {}, {})} << two;
     QTest::newRow("frame size not a multiple of 16")
@@ -142,8 +164,8 @@ void TxaInsertTest::insertFromFolder_data()
         << QByteArrayList{frameFile(16, 4, px), frameFile(16, 4, py), frameFile(16, 4, pz)}
         << replaced(skipped, so, py);
 
-    const auto atEnd = [](quint32 at) { return TxaBuilder().texture({{"e", {at}}}).build(); };
-    const quint32 size = quint32(atEnd(0x400).size());
+    const auto atEnd = [](quint32 at) { return oneFrameArchive("e", at); };
+    const quint32 size = quint32(atEnd(0).size());
     QTest::newRow("cut at the archive's end")
         << atEnd(size - 5) << "frames" << QStringList{"e.tm2"}
         << QByteArrayList{frameFile(16, 4, px)} << replaced(atEnd(size - 5), size - 5, px.left(5));

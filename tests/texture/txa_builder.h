@@ -134,6 +134,13 @@ private:
     qint64 textureCount = -1;
 };
 
+// An archive of one texture with one animation whose only frame's pixels lie at `at`. Its length
+// does not depend on `at`, so a test can place the frame relative to the archive's end.
+inline QByteArray oneFrameArchive(const QByteArray &name, quint32 at)
+{
+    return TxaBuilder().texture({{name, {at}}}).build();
+}
+
 // An 8-bit TIM2 file: a 64-byte header (width at 36, height at 38, other bytes a pattern),
 // the pixels, then `tail` (the palette and anything behind it).
 inline QByteArray tim2File(quint16 width, quint16 height, const QByteArray &pixels,
