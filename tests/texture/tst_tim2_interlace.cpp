@@ -106,6 +106,14 @@ QByteArray convert(const QByteArray &input, bool interlace)
     return readFile(work.path("out.tm2"));
 }
 
+// One row per direction, for the tests whose fixture is the same both ways.
+void addDirections()
+{
+    QTest::addColumn<bool>("interlace");
+    QTest::newRow("enc") << true;
+    QTest::newRow("dec") << false;
+}
+
 } // namespace
 
 class Tim2InterlaceTest : public QObject
@@ -337,9 +345,7 @@ void Tim2InterlaceTest::noPixels()
 
 void Tim2InterlaceTest::emptyInput_data()
 {
-    QTest::addColumn<bool>("interlace");
-    QTest::newRow("enc") << true;
-    QTest::newRow("dec") << false;
+    addDirections();
 }
 
 void Tim2InterlaceTest::emptyInput()
@@ -350,7 +356,7 @@ void Tim2InterlaceTest::emptyInput()
 
 void Tim2InterlaceTest::inputEndingAfterPixels_data()
 {
-    emptyInput_data();
+    addDirections();
 }
 
 void Tim2InterlaceTest::inputEndingAfterPixels()
@@ -363,7 +369,7 @@ void Tim2InterlaceTest::inputEndingAfterPixels()
 
 void Tim2InterlaceTest::dataAfterPaletteIsLeftOut_data()
 {
-    emptyInput_data();
+    addDirections();
 }
 
 void Tim2InterlaceTest::dataAfterPaletteIsLeftOut()
@@ -454,6 +460,18 @@ void Tim2InterlaceTest::pictureOf2GiBIsRefused()
         QVERIFY(writeFile(work.path("in.tm2"), tim2File(width, height, 5000, 2)));
         QVERIFY(writeFile(work.path("out.tm2"), "kept"));
         QVERIFY(tim2Interlace(work.path("in.tm2"), work.path("out.tm2"), false));
+        QCOMPARE(readFile(work.path("out.tm2")), QByteArray("kept"));
+    }
+
+    // A sparse input just below 2 GiB: the picture is less than twice its size, so the 2 GiB
+    // limit alone refuses it.
+    QFile big(work.path("in.tm2"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QCOMPARE(big.write(tim2File(65535, 32769, 64, 2)), qint64(64));
+    QVERIFY(big.resize((qint64(1) << 31) - 1));
+    big.close();
+    for (bool interlace : {true, false}) {
+        QVERIFY(tim2Interlace(work.path("in.tm2"), work.path("out.tm2"), interlace));
         QCOMPARE(readFile(work.path("out.tm2")), QByteArray("kept"));
     }
 }
