@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -97,7 +96,7 @@ void InterlaceButtonsTest::convertsChosenFilesIntoWorkingDir()
     window.show();
     ModalScript script;
     script.chooseFiles({work.path("art/wall.tm2"), work.path("art/floor.v2.TM2")});
-    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY(clickButton(&window, button));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(script.seen.size(), 1);
@@ -131,7 +130,7 @@ void InterlaceButtonsTest::cancelDoesNothing()
     window.show();
     ModalScript script;
     script.cancel();
-    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY(clickButton(&window, button));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.seen.size(), 1);
     QCOMPARE(entriesOf(work.path()), QStringList({"wall.tm2"}));
@@ -178,7 +177,7 @@ void InterlaceButtonsTest::outputNamedAfterStem()
     window.show();
     ModalScript script;
     script.chooseFile(work.path("art.old/" + input));
-    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY(clickButton(&window, button));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(entriesOf(work.path()), sorted({"art.old", output}));
@@ -197,7 +196,7 @@ void InterlaceButtonsTest::laterFileOfSameStemWins()
     window.show();
     ModalScript script;
     script.chooseFiles({work.path("art/wall.tm2"), work.path("art/wall.old.tm2")});
-    QTest::mouseClick(window.findChild<QPushButton *>("interlace"), Qt::LeftButton);
+    QVERIFY(clickButton(&window, "interlace"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(entriesOf(work.path()), sorted({"art", "wall_ENC.tm2"}));
@@ -215,7 +214,7 @@ void InterlaceButtonsTest::replacesExistingOutput()
     window.show();
     ModalScript script;
     script.chooseFile(work.path("art/wall.tm2"));
-    QTest::mouseClick(window.findChild<QPushButton *>("desinterlace"), Qt::LeftButton);
+    QVERIFY(clickButton(&window, "desinterlace"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QVERIFY(readFile(work.path("wall_DEC.tm2")) == wall.plain);
 }
