@@ -65,6 +65,7 @@ private slots:
     void outputNamedAfterStem();
     void laterFileOfSameStemWins();
     void replacesExistingOutput();
+    void outputChosenLaterIsReadWithItsNewContent();
 };
 
 void InterlaceButtonsTest::convertsChosenFilesIntoWorkingDir_data()
@@ -217,6 +218,28 @@ void InterlaceButtonsTest::replacesExistingOutput()
     QVERIFY(clickButton(&window, "desinterlace"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QVERIFY(readFile(work.path("wall_DEC.tm2")) == wall.plain);
+}
+
+// An input chosen after a file whose output replaces it is read as that output: with a width of
+// 16 interlacing keeps the bytes, so both outputs are the first file's bytes, not the old ones.
+void InterlaceButtonsTest::outputChosenLaterIsReadWithItsNewContent()
+{
+    WorkDir work;
+    const Texture wall = texture(16, 16, 8);
+    QCOMPARE(wall.tiled, wall.plain);
+    QVERIFY(writeFile(work.path("wall.tm2"), wall.plain));
+    QVERIFY(writeFile(work.path("wall_ENC.tm2"), texture(32, 8, 9).plain));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFiles({work.path("wall.tm2"), work.path("wall_ENC.tm2")});
+    QVERIFY(clickButton(&window, "interlace"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(entriesOf(work.path()), sorted({"wall.tm2", "wall_ENC.tm2", "wall_ENC_ENC.tm2"}));
+    QVERIFY(readFile(work.path("wall_ENC.tm2")) == wall.plain);
+    QVERIFY(readFile(work.path("wall_ENC_ENC.tm2")) == wall.plain);
 }
 
 QTEST_MAIN(InterlaceButtonsTest)

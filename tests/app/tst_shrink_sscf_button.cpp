@@ -226,6 +226,9 @@ void ShrinkSscfButtonTest::aborts_data()
 
     const QByteArray noSounds = SscfBuilder().emptySlot().absentVag().build();
     QTest::newRow("no sounds") << noSounds << 5 << "Unable to reduce a.SSCF";
+    // The empty test comes before the sizes are compared.
+    QTest::newRow("no sounds, reference larger")
+        << noSounds << int(noSounds.size()) + 1000 << "Unable to reduce a.SSCF";
     const QByteArray two = archiveOf({vag(160, 1), vag(160, 2)}, 0);
     QTest::newRow("reference as large")
         << two << int(two.size()) << "a.SSCF is already tinier than r.SSCF";
