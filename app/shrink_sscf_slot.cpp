@@ -28,21 +28,19 @@ struct CutPlan
     quint32 blockTotal = 0;
     bool reached = false;
 
-    // The blocks to cut from a file of `size` bytes, or 0 once the excess is covered.
+    // The blocks to cut from the next file, of `size` bytes, while the excess is not covered
+    // yet; sets `reached` once the cuts so far cover it.
     quint32 blocksFor(qint64 size)
     {
-        if (reached)
-            return 0;
         const qint64 cutBytes = (qint64(rate) * size + 9999) / 10000;
         const quint32 cutBlocks = quint32((cutBytes + 15) / 16);
         const quint32 before = blockTotal;
         blockTotal += cutBlocks;
-        if (blockTotal * 16 <= excess)
-            return cutBlocks;
-        // This file makes up the rest only.
-        const quint32 allBlocks = quint32((quint64(excess) + 15) / 16);
-        blockTotal = allBlocks;
-        return allBlocks - before;
+        // A file that would pass the excess makes up the rest only.
+        if (blockTotal * 16 > excess)
+            blockTotal = quint32((quint64(excess) + 15) / 16);
+        reached = blockTotal * 16 >= excess;
+        return blockTotal - before;
     }
 };
 
@@ -62,11 +60,9 @@ void cutFolder(const QString &folderName, const QDir &soundDir, CutPlan &plan, i
         const QString path = folderName + u'/' + soundDir.dirName() + u'/' + entry;
         bool shrunk = false;
         if (!plan.reached) {
-            const quint32 blocks = plan.blocksFor(QFile(path).size());
-            shrunk = soundShrink(path, int(blocks), true);
+            shrunk = soundShrink(path, int(plan.blocksFor(QFile(path).size())), true);
             if (!shrunk)
                 status = Failed;
-            plan.reached = plan.blockTotal * 16 >= plan.excess;
         }
         QFile::remove(path);
         // Only this run's output may take the sound's place: anything else in "SHRINKED" is

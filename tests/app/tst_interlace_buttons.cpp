@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -66,6 +65,7 @@ private slots:
     void outputNamedAfterStem();
     void laterFileOfSameStemWins();
     void replacesExistingOutput();
+    void outputChosenLaterIsReadWithItsNewContent();
 };
 
 void InterlaceButtonsTest::convertsChosenFilesIntoWorkingDir_data()
@@ -97,7 +97,7 @@ void InterlaceButtonsTest::convertsChosenFilesIntoWorkingDir()
     window.show();
     ModalScript script;
     script.chooseFiles({work.path("art/wall.tm2"), work.path("art/floor.v2.TM2")});
-    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY(clickButton(&window, button));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(script.seen.size(), 1);
@@ -131,7 +131,7 @@ void InterlaceButtonsTest::cancelDoesNothing()
     window.show();
     ModalScript script;
     script.cancel();
-    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY(clickButton(&window, button));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.seen.size(), 1);
     QCOMPARE(entriesOf(work.path()), QStringList({"wall.tm2"}));
@@ -178,7 +178,7 @@ void InterlaceButtonsTest::outputNamedAfterStem()
     window.show();
     ModalScript script;
     script.chooseFile(work.path("art.old/" + input));
-    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY(clickButton(&window, button));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(entriesOf(work.path()), sorted({"art.old", output}));
@@ -197,7 +197,7 @@ void InterlaceButtonsTest::laterFileOfSameStemWins()
     window.show();
     ModalScript script;
     script.chooseFiles({work.path("art/wall.tm2"), work.path("art/wall.old.tm2")});
-    QTest::mouseClick(window.findChild<QPushButton *>("interlace"), Qt::LeftButton);
+    QVERIFY(clickButton(&window, "interlace"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(entriesOf(work.path()), sorted({"art", "wall_ENC.tm2"}));
@@ -215,9 +215,31 @@ void InterlaceButtonsTest::replacesExistingOutput()
     window.show();
     ModalScript script;
     script.chooseFile(work.path("art/wall.tm2"));
-    QTest::mouseClick(window.findChild<QPushButton *>("desinterlace"), Qt::LeftButton);
+    QVERIFY(clickButton(&window, "desinterlace"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QVERIFY(readFile(work.path("wall_DEC.tm2")) == wall.plain);
+}
+
+// An input chosen after a file whose output replaces it is read as that output: with a width of
+// 16 interlacing keeps the bytes, so both outputs are the first file's bytes, not the old ones.
+void InterlaceButtonsTest::outputChosenLaterIsReadWithItsNewContent()
+{
+    WorkDir work;
+    const Texture wall = texture(16, 16, 8);
+    QCOMPARE(wall.tiled, wall.plain);
+    QVERIFY(writeFile(work.path("wall.tm2"), wall.plain));
+    QVERIFY(writeFile(work.path("wall_ENC.tm2"), texture(32, 8, 9).plain));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFiles({work.path("wall.tm2"), work.path("wall_ENC.tm2")});
+    QVERIFY(clickButton(&window, "interlace"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(entriesOf(work.path()), sorted({"wall.tm2", "wall_ENC.tm2", "wall_ENC_ENC.tm2"}));
+    QVERIFY(readFile(work.path("wall_ENC.tm2")) == wall.plain);
+    QVERIFY(readFile(work.path("wall_ENC_ENC.tm2")) == wall.plain);
 }
 
 QTEST_MAIN(InterlaceButtonsTest)

@@ -228,7 +228,7 @@ void MainWindowTest::clickOpensItsTool()
     if (folderFirst)
         script.chooseFolder(work.path());
     script.cancel();
-    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
+    QVERIFY(clickButton(&window, button));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.seen.size(), folderFirst ? 2 : 1);
     QCOMPARE(script.seen.last().title, title);

@@ -74,11 +74,6 @@ ModalScript::Answer closeWindow(DialogState *state = nullptr)
     };
 }
 
-void clickShrinkSoundFiles(txa_ui &window)
-{
-    QTest::mouseClick(window.findChild<QPushButton *>("shrink"), Qt::LeftButton);
-}
-
 } // namespace
 
 class ShrinkSlotTest : public QObject
@@ -109,7 +104,7 @@ void ShrinkSlotTest::shrinksEachPickedFile()
     ModalScript script;
     script.then(shrinkBy(3, &state))
         .chooseFiles({work.path("in/a.vag"), work.path("in/b.vag"), work.path("in/c.at3")});
-    clickShrinkSoundFiles(window);
+    QVERIFY(clickButton(&window, "shrink"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     // A tool window of the main window, of fixed size, gone once the action ends.
@@ -152,7 +147,7 @@ void ShrinkSlotTest::countZeroCopiesWithTheFieldSet()
 
     ModalScript script;
     script.then(shrinkBy(0)).chooseFile(work.path("in/a.vag"));
-    clickShrinkSoundFiles(window);
+    QVERIFY(clickButton(&window, "shrink"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     // 1,000 bytes: whole blocks up to 992, then the final 16; dataSize 1000 - 80.
@@ -171,7 +166,7 @@ void ShrinkSlotTest::cancelledFileDialogWritesNothing()
     DialogState state;
     ModalScript script;
     script.then(shrinkBy(2, &state)).cancel();
-    clickShrinkSoundFiles(window);
+    QVERIFY(clickButton(&window, "shrink"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     // The shrink dialog closed by itself after the file dialog; nothing was made.
@@ -189,7 +184,7 @@ void ShrinkSlotTest::closedDialogWritesNothing()
     DialogState state;
     ModalScript script;
     script.then(closeWindow(&state));
-    clickShrinkSoundFiles(window);
+    QVERIFY(clickButton(&window, "shrink"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(script.seen.size(), 1);
@@ -208,8 +203,8 @@ void ShrinkSlotTest::reopensAtZero()
     DialogState second;
     ModalScript script;
     script.then(shrinkBy(7, &first)).cancel().then(closeWindow(&second));
-    clickShrinkSoundFiles(window);
-    clickShrinkSoundFiles(window);
+    QVERIFY(clickButton(&window, "shrink"));
+    QVERIFY(clickButton(&window, "shrink"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QVERIFY(first.isShrink);

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QtEndian>
 #include <QtTest>
 
@@ -28,13 +27,7 @@ Sound atrac3(int size, char seed)
 // A VAG sound whose raw .vag file has `size` bytes (a multiple of 16, at least 48).
 Sound vag(int size, char seed)
 {
-    const QByteArray data = pattern(size - 48, seed);
-    QByteArray file(48, '\0');
-    qToLittleEndian(quint32(data.size() + 16), file.data());
-    qToLittleEndian(quint32(1), file.data() + 4);
-    qToLittleEndian(quint32(22050), file.data() + 8);
-    qToLittleEndian(quint32(3), file.data() + 12);
-    return {false, file + data};
+    return {false, SscfBuilder::vagEntry(pattern(size - 48, seed))};
 }
 
 // An archive holding the sounds in table order, padded with zeros to `total` bytes.
@@ -113,9 +106,17 @@ private slots:
     void severalArchivesInOneRun();
     void staleCopyIsReplaced();
     void userFilesInShrinkedAreLeftAlone();
+    void readOnlyArchiveReduces();
+    void failedExtractionIsAnError();
+    void cancelledArchiveDialog_data();
+    void cancelledArchiveDialog();
 
 private:
-    // Clicks "Shrink sscf files" with the script's answers; returns what was seen.
+    // Writes `archive` as "in/" + `name` and a reference of `referenceSize` bytes as
+    // "ref/r.SSCF", and has the script pick them.
+    bool pickArchive(ModalScript &script, const QString &name, const QByteArray &archive,
+                     qint64 referenceSize);
+    // Clicks "Shrink sscf files" and checks that the script answered every dialog.
     void run(ModalScript &script);
 
     std::unique_ptr<WorkDir> work;
@@ -135,9 +136,16 @@ void ShrinkSscfButtonTest::cleanup()
     work.reset();
 }
 
+bool ShrinkSscfButtonTest::pickArchive(ModalScript &script, const QString &name,
+                                       const QByteArray &archive, qint64 referenceSize)
+{
+    script.chooseFiles({work->path("in/" + name)}).chooseFile(work->path("ref/r.SSCF"));
+    return writeFile("in/" + name, archive) && makeFileOfSize("ref/r.SSCF", referenceSize);
+}
+
 void ShrinkSscfButtonTest::run(ModalScript &script)
 {
-    QTest::mouseClick(window->findChild<QPushButton *>("shrinkSSCF"), Qt::LeftButton);
+    QVERIFY(clickButton(window.get(), "shrinkSSCF"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 
@@ -157,11 +165,8 @@ void ShrinkSscfButtonTest::reducesToTheReferenceSize()
     QFETCH(QList<int>, cuts);
     const QList<Sound> sounds = {atrac3(200000, 1), atrac3(300000, 2), vag(300000, 3), vag(48, 4)};
     const QByteArray original = archiveOf(sounds, 1000000);
-    QVERIFY(writeFile("in/bgm.SSCF", original));
-    QVERIFY(makeFileOfSize("ref/small.SSCF", referenceSize));
-
     ModalScript script;
-    script.chooseFiles({work->path("in/bgm.SSCF")}).chooseFile(work->path("ref/small.SSCF"));
+    QVERIFY(pickArchive(script, "bgm.SSCF", original, referenceSize));
     run(script);
 
     QCOMPARE(script.seen.size(), 2);
@@ -185,12 +190,9 @@ void ShrinkSscfButtonTest::rateNeedsSixtyFourBits()
 {
     const QList<Sound> sounds = {atrac3(2800000, 5)};
     const QByteArray original = archiveOf(sounds, 0);
-    QVERIFY(writeFile("in/big.SSCF", original));
     const int referenceSize = original.size() - 500000;
-    QVERIFY(makeFileOfSize("ref/r.SSCF", referenceSize));
-
     ModalScript script;
-    script.chooseFiles({work->path("in/big.SSCF")}).chooseFile(work->path("ref/r.SSCF"));
+    QVERIFY(pickArchive(script, "big.SSCF", original, referenceSize));
     run(script);
 
     QCOMPARE(readFile("REDUCED/big.SSCF"),
@@ -205,13 +207,10 @@ void ShrinkSscfButtonTest::cutsFollowTheListingOrder()
     for (int i = 0; i < 12; ++i)
         sounds.append(vag(1600, char(i)));
     const QByteArray original = archiveOf(sounds, 0);
-    QVERIFY(writeFile("in/v.SSCF", original));
     // Folder total 19,200 and an excess of 40: rate 21, 4 bytes (one block) a file.
     const int referenceSize = original.size() - 40;
-    QVERIFY(makeFileOfSize("ref/r.SSCF", referenceSize));
-
     ModalScript script;
-    script.chooseFiles({work->path("in/v.SSCF")}).chooseFile(work->path("ref/r.SSCF"));
+    QVERIFY(pickArchive(script, "v.SSCF", original, referenceSize));
     run(script);
 
     QList<int> cuts(12, -1);
@@ -227,6 +226,9 @@ void ShrinkSscfButtonTest::aborts_data()
 
     const QByteArray noSounds = SscfBuilder().emptySlot().absentVag().build();
     QTest::newRow("no sounds") << noSounds << 5 << "Unable to reduce a.SSCF";
+    // The empty test comes before the sizes are compared.
+    QTest::newRow("no sounds, reference larger")
+        << noSounds << int(noSounds.size()) + 1000 << "Unable to reduce a.SSCF";
     const QByteArray two = archiveOf({vag(160, 1), vag(160, 2)}, 0);
     QTest::newRow("reference as large")
         << two << int(two.size()) << "a.SSCF is already tinier than r.SSCF";
@@ -238,6 +240,10 @@ void ShrinkSscfButtonTest::aborts_data()
     // Only an ATRAC3 sound of no bytes: nothing to cut from.
     const QByteArray emptyAtrac3 = SscfBuilder().raw(QByteArray(32, '\0'), "RIFF").build();
     QTest::newRow("empty sounds") << emptyAtrac3 << 16 << "An error occured while reducing a.SSCF";
+    // A table of 257 slots is refused by the extraction, which leaves both sound folders empty.
+    QByteArray refused = two;
+    setLe32(refused, 64, 80 + 257 * 4);
+    QTest::newRow("refused table") << refused << 5 << "Unable to reduce a.SSCF";
 }
 
 void ShrinkSscfButtonTest::aborts()
@@ -245,11 +251,9 @@ void ShrinkSscfButtonTest::aborts()
     QFETCH(QByteArray, archive);
     QFETCH(int, referenceSize);
     QFETCH(QString, message);
-    QVERIFY(writeFile("in/a.SSCF", archive));
-    QVERIFY(makeFileOfSize("ref/r.SSCF", referenceSize));
-
     ModalScript script;
-    script.chooseFiles({work->path("in/a.SSCF")}).chooseFile(work->path("ref/r.SSCF")).pressOk();
+    QVERIFY(pickArchive(script, "a.SSCF", archive, referenceSize));
+    script.pressOk();
     run(script);
 
     QCOMPARE(script.seen.size(), 3);
@@ -311,12 +315,10 @@ void ShrinkSscfButtonTest::staleCopyIsReplaced()
 {
     const QList<Sound> sounds = {vag(1600, 1), vag(1600, 2)};
     const QByteArray original = archiveOf(sounds, 0);
-    QVERIFY(writeFile("in/a.SSCF", original));
-    QVERIFY(makeFileOfSize("ref/r.SSCF", original.size() - 32));
     QVERIFY(writeFile("REDUCED/a.SSCF", QByteArray(5000, '\x7f')));
 
     ModalScript script;
-    script.chooseFiles({work->path("in/a.SSCF")}).chooseFile(work->path("ref/r.SSCF"));
+    QVERIFY(pickArchive(script, "a.SSCF", original, original.size() - 32));
     run(script);
 
     QCOMPARE(readFile("REDUCED/a.SSCF"),
@@ -329,17 +331,80 @@ void ShrinkSscfButtonTest::userFilesInShrinkedAreLeftAlone()
     // The excess is covered after sounds 0 and 1; sound 2 is not cut.
     const QList<Sound> sounds = {vag(1600, 1), vag(1600, 2), vag(1600, 3)};
     const QByteArray original = archiveOf(sounds, 0);
-    QVERIFY(writeFile("in/a.SSCF", original));
-    QVERIFY(makeFileOfSize("ref/r.SSCF", original.size() - 32));
     QVERIFY(writeFile("SHRINKED/2.vag", "the user's own"));
 
     ModalScript script;
-    script.chooseFiles({work->path("in/a.SSCF")}).chooseFile(work->path("ref/r.SSCF"));
+    QVERIFY(pickArchive(script, "a.SSCF", original, original.size() - 32));
     run(script);
 
     QCOMPARE(readFile("SHRINKED/2.vag"), QByteArray("the user's own"));
     QCOMPARE(readFile("REDUCED/a.SSCF"),
              rebuiltArchive(original, sounds, {1, 1, -1}, original.size() - 32));
+}
+
+// The extraction only reads, and the copy in "REDUCED" is given the owner's write right: a
+// read-only archive reduces, and stays as it was.
+void ShrinkSscfButtonTest::readOnlyArchiveReduces()
+{
+    const QList<Sound> sounds = {vag(1600, 1), atrac3(1600, 2)};
+    const QByteArray original = archiveOf(sounds, 0);
+    ModalScript script;
+    QVERIFY(pickArchive(script, "a.SSCF", original, original.size() - 48));
+    QVERIFY(QFile::setPermissions("in/a.SSCF", QFile::ReadOwner | QFile::ReadGroup));
+    run(script);
+
+    // 48 bytes over 3,200: rate 150; the ATRAC3 sound, cut first, loses 2 blocks, the VAG
+    // sound the one block still missing.
+    QCOMPARE(readFile("REDUCED/a.SSCF"),
+             rebuiltArchive(original, sounds, {1, 2}, original.size() - 48));
+    QVERIFY(QFile::permissions("REDUCED/a.SSCF") & QFile::WriteOwner);
+    QCOMPARE(readFile("in/a.SSCF"), original);
+    QVERIFY(!(QFile::permissions("in/a.SSCF") & QFile::WriteOwner));
+}
+
+// An extraction that fails while an earlier extraction folder still holds a sound: the empty
+// test does not hold, so the failure is the archive's error; the folder is removed all the same.
+void ShrinkSscfButtonTest::failedExtractionIsAnError()
+{
+    QByteArray archive = archiveOf({vag(160, 1), vag(160, 2)}, 0);
+    setLe32(archive, 64, 80 + 257 * 4);
+    QVERIFY(writeFile("SSCF - a.SSCF/@VAG/0.vag", vag(160, 3).file));
+
+    ModalScript script;
+    QVERIFY(pickArchive(script, "a.SSCF", archive, archive.size() - 32));
+    script.pressOk();
+    run(script);
+
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(script.seen[2].text, QStringLiteral("An error occured while reducing a.SSCF"));
+    QCOMPARE(readFile("in/a.SSCF"), archive);
+    QCOMPARE(QDir(work->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList({"in", "ref"}));
+}
+
+void ShrinkSscfButtonTest::cancelledArchiveDialog_data()
+{
+    QTest::addColumn<bool>("userFile");
+    QTest::newRow("empty REDUCED") << false;
+    QTest::newRow("REDUCED holding a file") << true;
+}
+
+// Cancelling the archive dialog does nothing but remove "REDUCED" if it is empty.
+void ShrinkSscfButtonTest::cancelledArchiveDialog()
+{
+    QFETCH(bool, userFile);
+    QVERIFY(QDir().mkdir("REDUCED"));
+    if (userFile)
+        QVERIFY(writeFile("REDUCED/mine.SSCF", "mine"));
+
+    ModalScript script;
+    script.cancel();
+    run(script);
+
+    QCOMPARE(script.seen.size(), 1);
+    QCOMPARE(QFileInfo::exists("REDUCED"), userFile);
+    if (userFile)
+        QCOMPARE(readFile("REDUCED/mine.SSCF"), QByteArray("mine"));
 }
 
 QTEST_MAIN(ShrinkSscfButtonTest)

@@ -7,29 +7,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QtEndian>
 #include <QtTest>
 
 namespace {
 
-// The VAG file that a VAG entry of the builder becomes.
-QByteArray vagFile(const QByteArray &data, quint32 rate)
-{
-    return "VAGp" + be32(3) + be32(0) + be32(quint32(data.size())) + be32(rate) +
-           QByteArray(60, '\0') + data;
-}
-
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-void clickExtract(txa_ui &window)
-{
-    auto *button = window.findChild<QPushButton *>(QStringLiteral("sscf_extract_b"));
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 } // namespace
@@ -57,7 +41,7 @@ void SscfExtractButtonTest::extractsEachPickedArchive()
     window.show();
     ModalScript script;
     script.chooseFiles({work.path("in/a.SSCF"), work.path("in/b.SSCF")});
-    clickExtract(window);
+    QVERIFY(clickButton(&window, "sscf_extract_b"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(script.seen.size(), 1);
@@ -70,14 +54,14 @@ void SscfExtractButtonTest::extractsEachPickedArchive()
     QCOMPARE(entries(work.path()), QStringList({"SSCF - a.SSCF", "SSCF - b.SSCF", "in"}));
     QCOMPARE(entries("SSCF - a.SSCF"), QStringList({"@ATRAC3", "@VAG"}));
     QCOMPARE(entries("SSCF - a.SSCF/@VAG"), QStringList{"0.vag"});
-    QCOMPARE(readFile("SSCF - a.SSCF/@VAG/0.vag"), vagFile(a0, 22050));
+    QCOMPARE(readFile("SSCF - a.SSCF/@VAG/0.vag"), SscfBuilder::vagFile(a0, 22050));
     QCOMPARE(entries("SSCF - a.SSCF/@ATRAC3"), QStringList{"0.at3"});
     QCOMPARE(readFile("SSCF - a.SSCF/@ATRAC3/0.at3"), riff);
     QCOMPARE(entries("SSCF - b.SSCF"), QStringList({"@ATRAC3", "@VAG"}));
     QCOMPARE(entries("SSCF - b.SSCF/@ATRAC3"), QStringList{});
     QCOMPARE(entries("SSCF - b.SSCF/@VAG"), QStringList({"0.vag", "1.vag"}));
-    QCOMPARE(readFile("SSCF - b.SSCF/@VAG/0.vag"), vagFile(b0, 44100));
-    QCOMPARE(readFile("SSCF - b.SSCF/@VAG/1.vag"), vagFile(b1, 8000));
+    QCOMPARE(readFile("SSCF - b.SSCF/@VAG/0.vag"), SscfBuilder::vagFile(b0, 44100));
+    QCOMPARE(readFile("SSCF - b.SSCF/@VAG/1.vag"), SscfBuilder::vagFile(b1, 8000));
 }
 
 // A refused archive is passed over without a word; the next one is still extracted.
@@ -94,13 +78,13 @@ void SscfExtractButtonTest::refusedArchiveShowsNothing()
     window.show();
     ModalScript script;
     script.chooseFiles({work.path("in/bad.SSCF"), work.path("in/good.SSCF")});
-    clickExtract(window);
+    QVERIFY(clickButton(&window, "sscf_extract_b"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.seen.size(), 1);
 
     QCOMPARE(entries("SSCF - bad.SSCF/@VAG"), QStringList{});
     QCOMPARE(entries("SSCF - bad.SSCF/@ATRAC3"), QStringList{});
-    QCOMPARE(readFile("SSCF - good.SSCF/@VAG/0.vag"), vagFile(data, 22050));
+    QCOMPARE(readFile("SSCF - good.SSCF/@VAG/0.vag"), SscfBuilder::vagFile(data, 22050));
 }
 
 void SscfExtractButtonTest::cancelDoesNothing()
@@ -111,7 +95,7 @@ void SscfExtractButtonTest::cancelDoesNothing()
     window.show();
     ModalScript script;
     script.cancel();
-    clickExtract(window);
+    QVERIFY(clickButton(&window, "sscf_extract_b"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.seen.size(), 1);
     QCOMPARE(entries(work.path()), QStringList{"in"});

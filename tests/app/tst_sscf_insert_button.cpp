@@ -13,17 +13,12 @@
 #include <QtEndian>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 namespace {
 
 const QString kArchive = QStringLiteral("game.SSCF");
 const QString kFolder = QStringLiteral("SSCF - game.SSCF");
-
-QByteArray vagFile(const QByteArray &data)
-{
-    return "VAGp" + be32(3) + be32(0) + be32(quint32(data.size())) + be32(22050) +
-           QByteArray(60, '\0') + data;
-}
 
 // The failure box's text around the message.
 const QString kHead = QStringLiteral(
@@ -50,8 +45,8 @@ struct Fixture
         archive = entries + "extra";
         setLe32(archive, 16, 512);
         ok = writeFile(work.path(kArchive), archive) &&
-             writeFile(work.path(kFolder + "/@VAG/0.vag"), vagFile(vag0)) &&
-             writeFile(work.path(kFolder + "/@VAG/1.vag"), vagFile(vag1)) &&
+             writeFile(work.path(kFolder + "/@VAG/0.vag"), SscfBuilder::vagFile(vag0)) &&
+             writeFile(work.path(kFolder + "/@VAG/1.vag"), SscfBuilder::vagFile(vag1)) &&
              writeFile(work.path(kFolder + "/@ATRAC3/0.at3"), at0);
     }
 
@@ -119,13 +114,6 @@ void pressInsert(QWidget *dialog)
     child<QPushButton>(dialog, "insert")->click();
 }
 
-void clickSscfInsert(txa_ui &window)
-{
-    auto *button = window.findChild<QPushButton *>(QStringLiteral("sscf_insert_b"));
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 } // namespace
 
 class SscfInsertButtonTest : public QObject
@@ -133,6 +121,8 @@ class SscfInsertButtonTest : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void fileDialogsAndTheInserter();
     void cancelledFileDialog_data();
     void cancelledFileDialog();
@@ -145,32 +135,54 @@ private slots:
     void failureBox();
     void leavingRebuildsNothing_data();
     void leavingRebuildsNothing();
+
+private:
+    // Has the script pick the fixture's folder, then its archive, in the two file dialogs.
+    ModalScript &pickFolderAndArchive(ModalScript &script);
+    bool clickInsert() { return clickButton(window.get(), QStringLiteral("sscf_insert_b")); }
+
+    std::unique_ptr<Fixture> fixture;
+    std::unique_ptr<txa_ui> window;
 };
+
+void SscfInsertButtonTest::init()
+{
+    fixture = std::make_unique<Fixture>();
+    QVERIFY(fixture->ok);
+    window = std::make_unique<txa_ui>();
+    window->show();
+}
+
+void SscfInsertButtonTest::cleanup()
+{
+    window.reset();
+    fixture.reset();
+}
+
+ModalScript &SscfInsertButtonTest::pickFolderAndArchive(ModalScript &script)
+{
+    return script.chooseFolder(fixture->work.path(kFolder))
+        .chooseFile(fixture->work.path(kArchive));
+}
 
 void SscfInsertButtonTest::fileDialogsAndTheInserter()
 {
-    Fixture fixture;
-    QVERIFY(fixture.ok);
-    txa_ui window;
-    window.show();
     Shown shown;
     ModalScript script;
-    script.chooseFolder(fixture.work.path(kFolder))
-        .chooseFile(fixture.work.path(kArchive))
-        .then(inserter(&window, &shown, false, pressInsert));
-    clickSscfInsert(window);
+    pickFolderAndArchive(script).then(inserter(window.get(), &shown, false, pressInsert));
+    QVERIFY(clickInsert());
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(script.seen.size(), 3);
     QCOMPARE(script.seen[0].className, QStringLiteral("QFileDialog"));
     QCOMPARE(script.seen[0].title, QStringLiteral("Select the folder to Insert"));
     QCOMPARE(script.seen[0].fileMode, int(QFileDialog::Directory));
-    QCOMPARE(script.seen[0].parent, &window);
+    QCOMPARE(script.seen[0].parent, window.get());
     QCOMPARE(script.seen[1].className, QStringLiteral("QFileDialog"));
     QCOMPARE(script.seen[1].title, QStringLiteral("Select an SSCF file to edit"));
     QCOMPARE(script.seen[1].filters, QStringList({"SSCF (*.SSCF)", "All files (*.*)"}));
     QCOMPARE(script.seen[1].fileMode, int(QFileDialog::ExistingFile));
-    QCOMPARE(script.seen[1].parent, &window);
+    QCOMPARE(script.seen[1].parent, window.get());
     QCOMPARE(shown.className, QStringLiteral("Insert_sscf"));
     QCOMPARE(shown.title, QStringLiteral("SSCF Inserter"));
     QVERIFY(shown.visible);
@@ -178,9 +190,9 @@ void SscfInsertButtonTest::fileDialogsAndTheInserter()
     QVERIFY(!shown.boxEnabled);
 
     // Unchecked, the archive keeps the size it records; the dialog is gone afterwards.
-    QCOMPARE(readFile(kArchive), fixture.rebuilt(512, 512));
+    QCOMPARE(readFile(kArchive), fixture->rebuilt(512, 512));
     QVERIFY(!QFile::exists("cache.tmp"));
-    QVERIFY(window.findChildren<QDialog *>().isEmpty());
+    QVERIFY(window->findChildren<QDialog *>().isEmpty());
 }
 
 // A cancelled file dialog ends the action: no further dialog, nothing written.
@@ -194,15 +206,11 @@ void SscfInsertButtonTest::cancelledFileDialog_data()
 void SscfInsertButtonTest::cancelledFileDialog()
 {
     QFETCH(bool, folderChosen);
-    Fixture fixture;
-    QVERIFY(fixture.ok);
-    txa_ui window;
-    window.show();
     bool dirsOnly = false;
     bool inserterBuilt = false;
     ModalScript script;
     if (folderChosen)
-        script.chooseFolder(fixture.work.path(kFolder)).cancel();
+        script.chooseFolder(fixture->work.path(kFolder)).cancel();
     else
         script.then([&](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
@@ -213,7 +221,7 @@ void SscfInsertButtonTest::cancelledFileDialog()
                     inserterBuilt = true;
             QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
         });
-    clickSscfInsert(window);
+    QVERIFY(clickInsert());
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(script.seen.size(), folderChosen ? 2 : 1);
@@ -221,7 +229,7 @@ void SscfInsertButtonTest::cancelledFileDialog()
         QVERIFY(dirsOnly);
         QVERIFY(inserterBuilt);
     }
-    QCOMPARE(readFile(kArchive), fixture.archive);
+    QCOMPARE(readFile(kArchive), fixture->archive);
     QVERIFY(!QFile::exists("cache.tmp"));
 }
 
@@ -245,64 +253,52 @@ void SscfInsertButtonTest::presetsTheSizeBox()
 {
     QFETCH(qint64, fileSize);
     QFETCH(int, preset);
-    WorkDir work;
-    QVERIFY(writeFile(work.path(kFolder + "/@VAG/0.vag"), vagFile(pattern(16))));
-    QVERIFY(writeFile(work.path(kArchive), QByteArray()));
-    QVERIFY(QFile::resize(work.path(kArchive), fileSize));
+    QVERIFY(writeFile(kArchive, QByteArray()));
+    QVERIFY(QFile::resize(kArchive, fileSize));
 
-    txa_ui window;
-    window.show();
     Shown shown;
     ModalScript script;
-    script.chooseFolder(work.path(kFolder))
-        .chooseFile(work.path(kArchive))
-        .then(inserter(&window, &shown, false, pressEscape));
-    clickSscfInsert(window);
+    pickFolderAndArchive(script).then(inserter(window.get(), &shown, false, pressEscape));
+    QVERIFY(clickInsert());
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(shown.preset, preset);
     QVERIFY(!shown.boxEnabled);
-    QCOMPARE(QFileInfo(work.path(kArchive)).size(), fileSize);
+    QCOMPARE(QFileInfo(kArchive).size(), fileSize);
     QVERIFY(!QFile::exists("cache.tmp"));
 }
 
 // Typing, the arrows and the top of the range, in the enabled box.
 void SscfInsertButtonTest::sizeBoxTakesMultiplesOf16()
 {
-    Fixture fixture;
-    QVERIFY(fixture.ok);
-    txa_ui window;
-    window.show();
     Shown shown;
     bool enabled = false;
     QList<int> values;
     ModalScript script;
-    script.chooseFolder(fixture.work.path(kFolder))
-        .chooseFile(fixture.work.path(kArchive))
-        .then(inserter(&window, &shown, true, [&](QWidget *dialog) {
-            auto *box = child<QSpinBox>(dialog, "max_size");
-            enabled = box->isEnabled();
-            box->selectAll();
-            QTest::keyClicks(box, "1");
-            values << box->value();
-            QTest::keyClick(box, Qt::Key_Up);
-            values << box->value();
-            QTest::keyClick(box, Qt::Key_End);
-            QTest::keyClicks(box, "7"); // "32" becomes "327", raised to 336
-            values << box->value();
-            box->setValue(999999970);
-            values << box->value();
-            QTest::keyClick(box, Qt::Key_Up);
-            values << box->value();
-            QTest::keyClick(box, Qt::Key_Down); // 999999983, raised to 999999984
-            values << box->value();
-            pressEscape(dialog);
-        }));
-    clickSscfInsert(window);
+    pickFolderAndArchive(script).then(inserter(window.get(), &shown, true, [&](QWidget *dialog) {
+        auto *box = child<QSpinBox>(dialog, "max_size");
+        enabled = box->isEnabled();
+        box->selectAll();
+        QTest::keyClicks(box, "1");
+        values << box->value();
+        QTest::keyClick(box, Qt::Key_Up);
+        values << box->value();
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, "7"); // "32" becomes "327", raised to 336
+        values << box->value();
+        box->setValue(999999970);
+        values << box->value();
+        QTest::keyClick(box, Qt::Key_Up);
+        values << box->value();
+        QTest::keyClick(box, Qt::Key_Down); // 999999983, raised to 999999984
+        values << box->value();
+        pressEscape(dialog);
+    }));
+    QVERIFY(clickInsert());
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(shown.preset, 448);
     QVERIFY(enabled);
     QCOMPARE(values, QList<int>({16, 32, 336, 999999984, 999999999, 999999984}));
-    QCOMPARE(readFile(kArchive), fixture.archive);
+    QCOMPARE(readFile(kArchive), fixture->archive);
 }
 
 // Insert hands the box's value to the rebuild only while "Resize SSCF to" is checked; else 0,
@@ -332,28 +328,22 @@ void SscfInsertButtonTest::insertPassesTheSize()
     QFETCH(bool, enter);
     QFETCH(int, length);
     QFETCH(quint32, recorded);
-    Fixture fixture;
-    QVERIFY(fixture.ok);
-    txa_ui window;
-    window.show();
     Shown shown;
     ModalScript script;
-    script.chooseFolder(fixture.work.path(kFolder))
-        .chooseFile(fixture.work.path(kArchive))
-        .then(inserter(&window, &shown, check, [=](QWidget *dialog) {
-            if (value >= 0)
-                child<QSpinBox>(dialog, "max_size")->setValue(value);
-            if (uncheck)
-                child<QCheckBox>(dialog, "extend")->click();
-            if (enter)
-                QTest::keyClick(dialog, Qt::Key_Return);
-            else
-                pressInsert(dialog);
-        }));
-    clickSscfInsert(window);
+    pickFolderAndArchive(script).then(inserter(window.get(), &shown, check, [=](QWidget *dialog) {
+        if (value >= 0)
+            child<QSpinBox>(dialog, "max_size")->setValue(value);
+        if (uncheck)
+            child<QCheckBox>(dialog, "extend")->click();
+        if (enter)
+            QTest::keyClick(dialog, Qt::Key_Return);
+        else
+            pressInsert(dialog);
+    }));
+    QVERIFY(clickInsert());
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.seen.size(), 3);
-    QCOMPARE(readFile(kArchive), fixture.rebuilt(recorded, length));
+    QCOMPARE(readFile(kArchive), fixture->rebuilt(recorded, length));
     QVERIFY(!QFile::exists("cache.tmp"));
 }
 
@@ -372,15 +362,11 @@ void SscfInsertButtonTest::failureBox()
     QFETCH(bool, emptyTable);
     QFETCH(QString, message);
     QCOMPARE(kHead.size(), 618);
-    Fixture fixture;
-    QVERIFY(fixture.ok);
-    QByteArray archive = fixture.archive;
+    QByteArray archive = fixture->archive;
     if (emptyTable)
         setLe32(archive, 64, 80);
     QVERIFY(writeFile(kArchive, archive));
 
-    txa_ui window;
-    window.show();
     Shown shown;
     QString parentClass;
     bool dialogHidden = false;
@@ -388,9 +374,8 @@ void SscfInsertButtonTest::failureBox()
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QColor background;
     ModalScript script;
-    script.chooseFolder(fixture.work.path(kFolder))
-        .chooseFile(fixture.work.path(kArchive))
-        .then(inserter(&window, &shown, true,
+    pickFolderAndArchive(script)
+        .then(inserter(window.get(), &shown, true,
                        [](QWidget *dialog) {
                            auto *box = child<QSpinBox>(dialog, "max_size");
                            box->selectAll();
@@ -407,7 +392,7 @@ void SscfInsertButtonTest::failureBox()
             background = box->grab().toImage().pixelColor(1, 1);
             clickLater(box->button(QMessageBox::Ok));
         });
-    clickSscfInsert(window);
+    QVERIFY(clickInsert());
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(script.seen.size(), 4);
@@ -434,25 +419,20 @@ void SscfInsertButtonTest::leavingRebuildsNothing_data()
 void SscfInsertButtonTest::leavingRebuildsNothing()
 {
     QFETCH(bool, escape);
-    Fixture fixture;
-    QVERIFY(fixture.ok);
-    txa_ui window;
-    window.show();
     Shown shown;
     ModalScript script;
-    script.chooseFolder(fixture.work.path(kFolder))
-        .chooseFile(fixture.work.path(kArchive))
-        .then(inserter(&window, &shown, true, [escape](QWidget *dialog) {
+    pickFolderAndArchive(script).then(
+        inserter(window.get(), &shown, true, [escape](QWidget *dialog) {
             child<QSpinBox>(dialog, "max_size")->setValue(640);
             if (escape)
                 pressEscape(dialog);
             else
                 dialog->close();
         }));
-    clickSscfInsert(window);
+    QVERIFY(clickInsert());
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.seen.size(), 3);
-    QCOMPARE(readFile(kArchive), fixture.archive);
+    QCOMPARE(readFile(kArchive), fixture->archive);
     QVERIFY(!QFile::exists("cache.tmp"));
 }
 

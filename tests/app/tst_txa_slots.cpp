@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QtTest>
 #include <fcntl.h>
 
@@ -30,11 +29,6 @@ QByteArray plainTemplate()
 QByteArray withPixels(const QByteArray &tim2, const QByteArray &pixels)
 {
     return tim2.left(64) + pixels + tim2.mid(64 + pixels.size());
-}
-
-void click(txa_ui &window, const char *button)
-{
-    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
 }
 
 // The access mode (O_RDONLY, O_WRONLY, O_RDWR) with which this process holds `path` open, or
@@ -118,7 +112,7 @@ void TxaSlotsTest::extractButton()
         .chooseFile(work.path("in/t.tm2"))
         .cancel()
         .chooseFile(work.path("in/t.tm2"));
-    click(window, "extract");
+    QVERIFY(clickButton(&window, "extract"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(script.seen.size(), 4);
@@ -157,7 +151,7 @@ void TxaSlotsTest::extractionOnlyReadsTheArchive()
         mode = openAccessMode(work.path("a.TXA"));
         QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     });
-    click(window, "extract");
+    QVERIFY(clickButton(&window, "extract"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(mode, int(O_RDONLY));
     QCOMPARE(openAccessMode(work.path("a.TXA")), -1);
@@ -177,7 +171,7 @@ void TxaSlotsTest::insertButton()
     window.show();
     ModalScript script;
     script.chooseFolder(work.path("frames")).chooseFile(work.path("a.TXA"));
-    click(window, "insert");
+    QVERIFY(clickButton(&window, "insert"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     QCOMPARE(script.seen.size(), 2);
@@ -206,7 +200,7 @@ void TxaSlotsTest::insertOnReadOnlyArchiveDoesNothing()
     window.show();
     ModalScript script;
     script.chooseFolder(work.path("frames")).chooseFile(work.path("a.TXA"));
-    click(window, "insert");
+    QVERIFY(clickButton(&window, "insert"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.seen.size(), 2);
     QCOMPARE(readFile("a.TXA"), archive);
@@ -240,7 +234,7 @@ void TxaSlotsTest::cancelled()
             showDirsOnly = fd->testOption(QFileDialog::ShowDirsOnly);
         QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     });
-    click(window, qPrintable(button));
+    QVERIFY(clickButton(&window, button));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.seen.size(), answered + 1);
     if (button == "insert")
@@ -286,7 +280,7 @@ void TxaSlotsTest::aborted()
         icon = box->icon();
         clickLater(box->button(QMessageBox::Ok));
     });
-    click(window, qPrintable(button));
+    QVERIFY(clickButton(&window, button));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
     const SeenDialog &box = script.seen.last();

@@ -3,7 +3,6 @@
 // Each tool runs in a child process (fault_child.h); the test checks what it left.
 
 #include "fault_child.h"
-#include "fixture_bytes.h"
 #include "sound/sound_shrink.h"
 #include "sound/sscf_extract.h"
 #include "sound/sscf_insert.h"
@@ -15,23 +14,26 @@
 
 namespace {
 
-// A VAG file with its 80-byte header and `data`.
-QByteArray vagFile(const QByteArray &data)
-{
-    return "VAGp" + be32(3) + be32(0) + be32(quint32(data.size())) + be32(22050) +
-           QByteArray(60, '\0') + data;
-}
-
-// One VAG entry in the entry layout, as raw extraction writes it.
-QByteArray vagEntry(const QByteArray &data)
-{
-    QByteArray entry = SscfBuilder().vag(data).build();
-    return entry.mid(int(SscfBuilder().vag(data).firstEntryOffset()));
-}
-
 QStringList extractionFolders()
 {
     return {"SSCF - a.SSCF/", "SSCF - a.SSCF/@ATRAC3/", "SSCF - a.SSCF/@VAG/"};
+}
+
+// An archive "a.SSCF" to rebuild and its folder holding one VAG sound of `data`.
+bool writeRebuildInputs(const QByteArray &archive, const QByteArray &data)
+{
+    return writeFile("a.SSCF", archive) &&
+           writeFile("SSCF - a.SSCF/@VAG/0.vag", SscfBuilder::vagFile(data)) &&
+           QDir().mkpath("SSCF - a.SSCF/@ATRAC3");
+}
+
+// What writeRebuildInputs made, as entriesBelow lists it.
+QStringList rebuildInputs()
+{
+    QStringList names = extractionFolders() << "SSCF - a.SSCF/@VAG/0.vag"
+                                            << "a.SSCF";
+    names.sort();
+    return names;
 }
 
 } // namespace
@@ -77,7 +79,7 @@ void SoundFaultsTest::vagConvertFullDisk()
     QFETCH(bool, toVag);
     WorkDir work;
     const QByteArray data = pattern(4000, 1);
-    const QByteArray before = toVag ? vagEntry(data) : vagFile(data);
+    const QByteArray before = toVag ? SscfBuilder::vagEntry(data) : SscfBuilder::vagFile(data);
     QVERIFY(writeFile("0.vag", before));
 
     const int code = runUnderFault({2000, false, {}}, [&] { return vagConvert("0.vag", toVag); });
@@ -97,7 +99,8 @@ void SoundFaultsTest::vagConvertUnwritableFolder()
 {
     QFETCH(bool, toVag);
     WorkDir work;
-    const QByteArray before = toVag ? vagEntry(pattern(64)) : vagFile(pattern(64));
+    const QByteArray before =
+        toVag ? SscfBuilder::vagEntry(pattern(64)) : SscfBuilder::vagFile(pattern(64));
     QVERIFY(writeFile("locked/0.vag", before));
     QVERIFY(openToAll(work.path()));
     REQUIRE_UNPRIVILEGED_WRITE(work.path());
@@ -116,14 +119,14 @@ void SoundFaultsTest::vagConvertReadOnlyFile()
 {
     WorkDir work;
     const QByteArray data = pattern(64);
-    QVERIFY(writeFile("0.vag", vagEntry(data)));
+    QVERIFY(writeFile("0.vag", SscfBuilder::vagEntry(data)));
     QVERIFY(makeReadOnlyFile("0.vag"));
     QVERIFY(openToAll(work.path()));
     REQUIRE_UNPRIVILEGED_WRITE(work.path());
 
     QCOMPARE(runUnderFault({-1, true, {}}, [] { return vagConvert("0.vag", true); }), 1);
 
-    QCOMPARE(readFile("0.vag"), vagFile(data));
+    QCOMPARE(readFile("0.vag"), SscfBuilder::vagFile(data));
     QCOMPARE(entriesBelow(work.path()), QStringList{"0.vag"});
 }
 
@@ -164,7 +167,8 @@ void SoundFaultsTest::extractFullDisk()
     expected.sort();
     QCOMPARE(entriesBelow(work.path()), expected);
     if (!written.isEmpty()) {
-        QCOMPARE(readFile(written[0]), raw ? vagEntry(small) : vagFile(small));
+        QCOMPARE(readFile(written[0]),
+                 raw ? SscfBuilder::vagEntry(small) : SscfBuilder::vagFile(small));
     }
 }
 
@@ -181,7 +185,7 @@ void SoundFaultsTest::extractReadOnlyArchive()
 
     QCOMPARE(runUnderFault({-1, true, {}}, [] { return sscfExtract("a.SSCF", false); }), 1);
 
-    QCOMPARE(readFile("SSCF - a.SSCF/@VAG/0.vag"), vagFile(data));
+    QCOMPARE(readFile("SSCF - a.SSCF/@VAG/0.vag"), SscfBuilder::vagFile(data));
     QCOMPARE(readFile("SSCF - a.SSCF/@ATRAC3/0.at3"), riff);
 }
 
@@ -232,9 +236,7 @@ void SoundFaultsTest::rebuildCacheCannotBeMade()
     QFETCH(bool, cacheIsFolder);
     WorkDir work;
     const QByteArray archive = SscfBuilder().vag(pattern(3000)).build();
-    QVERIFY(writeFile("a.SSCF", archive));
-    QVERIFY(writeFile("SSCF - a.SSCF/@VAG/0.vag", vagFile(pattern(16))));
-    QVERIFY(QDir().mkpath("SSCF - a.SSCF/@ATRAC3"));
+    QVERIFY(writeRebuildInputs(archive, pattern(16)));
     if (cacheIsFolder)
         QVERIFY(QDir().mkpath("cache.tmp"));
 
@@ -244,8 +246,7 @@ void SoundFaultsTest::rebuildCacheCannotBeMade()
 
     QCOMPARE(code, 1);
     QCOMPARE(readFile("a.SSCF"), archive);
-    QStringList expected = extractionFolders() << "SSCF - a.SSCF/@VAG/0.vag"
-                                               << "a.SSCF";
+    QStringList expected = rebuildInputs();
     if (cacheIsFolder)
         expected << "cache.tmp/";
     expected.sort();
@@ -257,9 +258,7 @@ void SoundFaultsTest::rebuildReadOnlyArchive()
 {
     WorkDir work;
     const QByteArray archive = SscfBuilder().vag(pattern(64)).build();
-    QVERIFY(writeFile("a.SSCF", archive));
-    QVERIFY(writeFile("SSCF - a.SSCF/@VAG/0.vag", vagFile(pattern(32))));
-    QVERIFY(QDir().mkpath("SSCF - a.SSCF/@ATRAC3"));
+    QVERIFY(writeRebuildInputs(archive, pattern(32)));
     QVERIFY(makeReadOnlyFile("a.SSCF"));
     QVERIFY(openToAll(work.path()));
     REQUIRE_UNPRIVILEGED_WRITE(work.path());
@@ -270,10 +269,7 @@ void SoundFaultsTest::rebuildReadOnlyArchive()
 
     QCOMPARE(code, 1);
     QCOMPARE(readFile("a.SSCF"), archive);
-    QStringList expected = extractionFolders() << "SSCF - a.SSCF/@VAG/0.vag"
-                                               << "a.SSCF";
-    expected.sort();
-    QCOMPARE(entriesBelow(work.path()), expected);
+    QCOMPARE(entriesBelow(work.path()), rebuildInputs());
 }
 
 // "cache.tmp" cannot be made in the working directory: -1, the archive as it was.
@@ -281,9 +277,7 @@ void SoundFaultsTest::rebuildUnwritableWorkDir()
 {
     WorkDir work;
     const QByteArray archive = SscfBuilder().vag(pattern(64)).build();
-    QVERIFY(writeFile("a.SSCF", archive));
-    QVERIFY(writeFile("SSCF - a.SSCF/@VAG/0.vag", vagFile(pattern(32))));
-    QVERIFY(QDir().mkpath("SSCF - a.SSCF/@ATRAC3"));
+    QVERIFY(writeRebuildInputs(archive, pattern(32)));
     QVERIFY(openToAll(work.path()));
     REQUIRE_UNPRIVILEGED_WRITE(work.path());
     QVERIFY(openToAll(work.path("SSCF - a.SSCF/@VAG")));
@@ -314,7 +308,8 @@ void SoundFaultsTest::shrinkFullDisk()
     QFETCH(bool, raw);
     QFETCH(qint64, limit);
     WorkDir work;
-    const QByteArray input = raw ? vagEntry(pattern(4000)) : vagFile(pattern(4000));
+    const QByteArray input =
+        raw ? SscfBuilder::vagEntry(pattern(4000)) : SscfBuilder::vagFile(pattern(4000));
     QVERIFY(writeFile("in/a.vag", input));
 
     const int code = runUnderFault({limit, false, {}},
@@ -329,7 +324,7 @@ void SoundFaultsTest::shrinkFullDisk()
 void SoundFaultsTest::shrinkFolderCannotBeMade()
 {
     WorkDir work;
-    const QByteArray input = vagFile(pattern(400));
+    const QByteArray input = SscfBuilder::vagFile(pattern(400));
     QVERIFY(writeFile("in/a.vag", input));
     QVERIFY(writeFile("SHRINKED", "mine"));
 
@@ -343,7 +338,7 @@ void SoundFaultsTest::shrinkFolderCannotBeMade()
 void SoundFaultsTest::shrinkUnwritableWorkDir()
 {
     WorkDir work;
-    const QByteArray input = vagFile(pattern(400));
+    const QByteArray input = SscfBuilder::vagFile(pattern(400));
     QVERIFY(writeFile("in/a.vag", input));
     QVERIFY(openToAll(work.path()));
     REQUIRE_UNPRIVILEGED_WRITE(work.path());

@@ -72,3 +72,7 @@ private:
 
 // Clicks a button once control returns to the event loop.
 void clickLater(QAbstractButton *button);
+
+// Clicks the push button named `name` in `window` with the mouse, as a user does; the action it
+// starts runs before this returns. False when the window has no such button.
+bool clickButton(QWidget *window, const QString &name);

@@ -76,6 +76,18 @@ QByteArray SscfBuilder::build() const
     return out;
 }
 
+QByteArray SscfBuilder::vagFile(const QByteArray &data, quint32 sampleRate)
+{
+    return "VAGp" + be32(3) + be32(0) + be32(quint32(data.size())) + be32(sampleRate) +
+           QByteArray(60, '\0') + data;
+}
+
+QByteArray SscfBuilder::vagEntry(const QByteArray &data, quint32 sampleRate)
+{
+    const SscfBuilder one = SscfBuilder().vag(data, sampleRate);
+    return one.build().mid(one.firstEntryOffset());
+}
+
 QByteArray riffBody(int size, char seed)
 {
     QByteArray body = "RIFF" + pattern(qMax(size - 4, 0), seed);

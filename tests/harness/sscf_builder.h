@@ -24,6 +24,10 @@ public:
     SscfBuilder &raw(const QByteArray &header32, const QByteArray &body);
 
     QByteArray build() const;
+    // The files that extraction writes for a vag(data, sampleRate) entry: the VAG file with its
+    // 80-byte header, and the entry itself (as raw extraction writes it, in whole blocks).
+    static QByteArray vagFile(const QByteArray &data, quint32 sampleRate = 22050);
+    static QByteArray vagEntry(const QByteArray &data, quint32 sampleRate = 22050);
     // The offset each slot gets in build() (0 for an empty slot).
     QList<quint32> offsets() const;
     quint32 firstEntryOffset() const;
