@@ -1,7 +1,6 @@
-#include "fixture_bytes.h"
 #include "sound/sscf_extract.h"
 #include "sound/sscf_insert.h"
-
+#include "sound_files.h"
 #include "sscf_builder.h"
 #include "work_dir.h"
 
@@ -24,20 +23,6 @@ namespace {
 const QString kArchive = QStringLiteral("game.SSCF");
 const QString kFolder = QStringLiteral("SSCF - game.SSCF");
 
-// A VAG file as extraction hands it to the user: 80-byte big-endian header, then the data.
-QByteArray vagFile(const QByteArray &data, quint32 rate = 22050)
-{
-    return "VAGp" + be32(3) + be32(0) + be32(quint32(data.size())) + be32(rate) +
-           QByteArray(60, '\0') + data;
-}
-
-// A VAG entry as a file (the raw form): what SscfBuilder::vag() puts into an archive.
-QByteArray vagEntry(const QByteArray &data, quint32 rate = 22050)
-{
-    const SscfBuilder one = SscfBuilder().vag(data, rate);
-    return one.build().mid(int(one.firstEntryOffset()));
-}
-
 // Sound files of the extraction folder, by their path inside it ("@VAG/0.vag").
 using Sounds = QMap<QString, QByteArray>;
 
@@ -58,6 +43,14 @@ QByteArray expectedArchive(const SscfBuilder &rebuilt, quint32 target, int lengt
     if (length < bytes.size())
         return bytes.left(length);
     return bytes + QByteArray(length - bytes.size(), '\0');
+}
+
+// The two kinds of .vag file the rebuild takes: VAG files, or entries in the entry layout.
+void addRawColumn()
+{
+    QTest::addColumn<bool>("raw");
+    QTest::newRow("VAG files") << false;
+    QTest::newRow("raw entries") << true;
 }
 
 // Every work file the rebuild could leave behind, anywhere under the working directory.
@@ -104,9 +97,7 @@ private slots:
 // A folder that holds exactly the archive's sounds gives back the same archive, byte for byte.
 void SscfInsertTest::rebuildsTheArchiveItCameFrom_data()
 {
-    QTest::addColumn<bool>("raw");
-    QTest::newRow("VAG files") << false;
-    QTest::newRow("raw entries") << true;
+    addRawColumn();
 }
 
 void SscfInsertTest::rebuildsTheArchiveItCameFrom()
@@ -134,9 +125,7 @@ void SscfInsertTest::rebuildsTheArchiveItCameFrom()
 // What extraction writes goes back in unchanged, raw or converted.
 void SscfInsertTest::extractedFolderRebuildsTheSameArchive_data()
 {
-    QTest::addColumn<bool>("raw");
-    QTest::newRow("VAG files") << false;
-    QTest::newRow("raw entries") << true;
+    addRawColumn();
 }
 
 void SscfInsertTest::extractedFolderRebuildsTheSameArchive()
@@ -248,9 +237,7 @@ void SscfInsertTest::absentVagBetweenTwoKeepsNumbering()
 // 32 + bodySize bytes in whole blocks. The converter leaves nothing behind for a missing file.
 void SscfInsertTest::missingSoundsAreCarriedOver_data()
 {
-    QTest::addColumn<bool>("raw");
-    QTest::newRow("VAG files") << false;
-    QTest::newRow("raw entries") << true;
+    addRawColumn();
 }
 
 void SscfInsertTest::missingSoundsAreCarriedOver()
