@@ -79,6 +79,7 @@ private slots:
     void targetSizes();
     void atrac3FileOf1000Bytes();
     void absentVagBetweenTwoKeepsNumbering();
+    void tableOrderNotFileOrder();
     void missingSoundsAreCarriedOver_data();
     void missingSoundsAreCarriedOver();
     void rawTakesVagFilesAsTheyAre();
@@ -166,6 +167,9 @@ void SscfInsertTest::targetSizes_data()
     QTest::newRow("one byte over") << 319u << 1 << 0 << 0u;
     QTest::newRow("48 bytes over") << 272u << 48 << 0 << 0u;
     QTest::newRow("below the first entry") << 64u << 256 << 0 << 0u;
+    // Only a kept stored size is checked against the file's length; a chosen one is taken.
+    QTest::newRow("grow far past the file") << 200000u << 0 << 200000 << 200000u;
+    QTest::newRow("a size of 2 GiB") << 0x80000000u << -1 << 0 << 0u;
 }
 
 void SscfInsertTest::targetSizes()
@@ -184,7 +188,7 @@ void SscfInsertTest::targetSizes()
         {{"@VAG/0.vag", vagFile(vag0)}, {"@ATRAC3/0.at3", at0}, {"@VAG/1.vag", vagFile(vag1)}});
 
     QCOMPARE(sscfInsert(kArchive, kFolder, size, false), result);
-    if (result > 0)
+    if (result != 0)
         QCOMPARE(readFile(kArchive), original);
     else
         QCOMPARE(readFile(kArchive),
@@ -230,6 +234,33 @@ void SscfInsertTest::absentVagBetweenTwoKeepsNumbering()
     QCOMPARE(sscfInsert(kArchive, kFolder, 0, false), 0);
     QCOMPARE(readFile(kArchive), expectedArchive(SscfBuilder().vag(vag0).emptySlot().vag(vag1),
                                                  original.size(), original.size()));
+}
+
+// The entries go back in table order from the first slot's offset, whatever order the file
+// held them in, and are numbered in table order; the bytes before that offset stay, the slots
+// apart. Here slot 0 holds the second entry of the file, slot 1 the first.
+void SscfInsertTest::tableOrderNotFileOrder()
+{
+    WorkDir work;
+    SscfBuilder inFileOrder;
+    inFileOrder.vag(pattern(64, 1)).vag(pattern(32, 2));
+    QByteArray original = inFileOrder.build();
+    const quint32 start = inFileOrder.offsets()[1];
+    setLe32(original, 80, start);
+    setLe32(original, 84, inFileOrder.offsets()[0]);
+    QVERIFY(writeFile(kArchive, original));
+    const QByteArray first = pattern(48, 3), second = pattern(16, 4);
+    writeSounds({{"@VAG/0.vag", vagFile(first)}, {"@VAG/1.vag", vagFile(second, 11025)}});
+
+    QCOMPARE(sscfInsert(kArchive, kFolder, 400, false), 0);
+    QByteArray expected = original.left(int(start)) + vagEntry(first) + vagEntry(second, 11025);
+    setLe32(expected, 16, 400);
+    setLe32(expected, 80, start);
+    setLe32(expected, 84, start + 96);
+    QVERIFY(expected.size() <= 400);
+    expected += QByteArray(400 - expected.size(), '\0');
+    QCOMPARE(readFile(kArchive), expected);
+    QCOMPARE(leftovers(), QStringList());
 }
 
 // A sound that does not open leaves its entry as the archive held it: an ATRAC3 entry's header
