@@ -11,10 +11,9 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
+#include "../faults/fault_child.h"
+
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -515,8 +514,8 @@ void SscfInsertTest::keepsTheArchivesOwnFile()
 #endif
 }
 
-// A child process runs the rebuild with its file size limited, so that a write fails part way
-// (SIGXFSZ ignored: the write returns an error). The archive ends rebuilt or as it was.
+// A child process runs the rebuild with its file size limited, so that a write fails part way.
+// The archive ends rebuilt or as it was.
 void SscfInsertTest::writeFailureLeavesTheArchiveWhole_data()
 {
     QTest::addColumn<quint64>("limit");
@@ -553,20 +552,11 @@ void SscfInsertTest::writeFailureLeavesTheArchiveWhole()
     writeSounds(
         {{"@VAG/0.vag", vagFile(vag0)}, {"@ATRAC3/0.at3", at0}, {"@VAG/1.vag", vagFile(vag1)}});
 
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit cap{rlim_t(limit), rlim_t(limit)};
-        setrlimit(RLIMIT_FSIZE, &cap);
+    const int code = runUnderFault({qint64(limit), false, {}}, [&] {
         const qint32 r = sscfInsert(kArchive, kFolder, size, false);
-        _exit(r < 0 ? 255 : qMin(r, 254));
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    const int code = WEXITSTATUS(status);
-    QCOMPARE(code == 255 ? -1 : code, result);
+        return r < 0 ? 200 : int(qMin(r, 199));
+    });
+    QCOMPARE(code == 200 ? -1 : code, result);
 
     if (result == 0) {
         const SscfBuilder rebuilt = SscfBuilder().vag(vag0).atrac3(at0).vag(vag1);
