@@ -1,12 +1,11 @@
+#include "dialog_checks.h"
 #include "sound/insert_sscf.h"
 #include "ui_insert_sscf.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
-#include <QMetaMethod>
 #include <QPushButton>
-#include <QSpacerItem>
 #include <QSpinBox>
 #include <QtTest>
 #include <cstddef>
@@ -34,9 +33,7 @@ void InsertSscfTest::fixedSizeTitleAndStyle()
 {
     Insert_sscf dialog;
     QCOMPARE(dialog.objectName(), QStringLiteral("Insert_sscf"));
-    QCOMPARE(dialog.size(), QSize(200, 96));
-    QCOMPARE(dialog.minimumSize(), QSize(200, 96));
-    QCOMPARE(dialog.maximumSize(), QSize(200, 96));
+    verifyFixedSize(dialog, QSize(200, 96));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("SSCF Inserter"));
     QCOMPARE(dialog.styleSheet(), QStringLiteral("QMessageBox {\nbackground-color:#ffffff;\n}"));
     QVERIFY(!dialog.isVisible());
@@ -64,19 +61,12 @@ void InsertSscfTest::layoutTree()
     QCOMPARE(sizeRow->itemAt(0)->widget()->objectName(), QStringLiteral("max_size"));
     QCOMPARE(sizeRow->itemAt(1)->widget()->objectName(), QStringLiteral("label_2"));
 
-    auto *buttonRow = qobject_cast<QHBoxLayout *>(top->itemAt(1)->layout());
+    verifyButtonRow(top->itemAt(1), QStringLiteral("horizontalLayout_2"), dialog,
+                    QStringLiteral("insert"));
+    QLayout *buttonRow = top->itemAt(1)->layout();
     QVERIFY(buttonRow);
-    QCOMPARE(buttonRow->objectName(), QStringLiteral("horizontalLayout_2"));
-    QCOMPARE(buttonRow->count(), 2);
-    QSpacerItem *spacer = buttonRow->itemAt(0)->spacerItem();
-    QVERIFY(spacer);
-    QCOMPARE(spacer->sizeHint(), QSize(40, 20));
-    QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-    QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
-    QCOMPARE(buttonRow->itemAt(1)->widget()->objectName(), QStringLiteral("insert"));
 
-    for (QLayout *layout : {static_cast<QLayout *>(top), static_cast<QLayout *>(upper),
-                            static_cast<QLayout *>(sizeRow), static_cast<QLayout *>(buttonRow)})
+    for (QLayout *layout : std::initializer_list<QLayout *>{top, upper, sizeRow, buttonRow})
         for (int i = 0; i < layout->count(); ++i)
             QCOMPARE(layout->itemAt(i)->alignment(), Qt::Alignment());
 }
@@ -92,9 +82,7 @@ void InsertSscfTest::formMembersInCreationOrder()
                               offsetof(Ui_Insert_sscf, horizontalLayout_2),
                               offsetof(Ui_Insert_sscf, horizontalSpacer),
                               offsetof(Ui_Insert_sscf, insert)};
-    QCOMPARE(sizeof(Ui_Insert_sscf), sizeof(offsets) / sizeof(offsets[0]) * sizeof(void *));
-    for (size_t i = 0; i < sizeof(offsets) / sizeof(offsets[0]); ++i)
-        QCOMPARE(offsets[i], i * sizeof(void *));
+    verifyFormMembers(offsets, sizeof(Ui_Insert_sscf));
 }
 
 void InsertSscfTest::widgets_data()
@@ -153,33 +141,15 @@ void InsertSscfTest::sizeBox()
 
 void InsertSscfTest::metaObject()
 {
-    const QMetaObject &mo = Insert_sscf::staticMetaObject;
-    QCOMPARE(mo.className(), "Insert_sscf");
-    QCOMPARE(mo.superClass(), &QDialog::staticMetaObject);
-    QCOMPARE(mo.methodCount() - mo.methodOffset(), 3);
-    QCOMPARE(mo.propertyCount(), mo.propertyOffset());
-    QCOMPARE(mo.enumeratorCount(), mo.enumeratorOffset());
-    QCOMPARE(mo.classInfoCount(), mo.classInfoOffset());
-    QCOMPARE(mo.constructorCount(), 0);
-    const char *const signatures[] = {"on_extend_clicked()", "on_insert_clicked()",
-                                      "on_max_size_valueChanged()"};
-    for (int i = 0; i < 3; ++i) {
-        const QMetaMethod m = mo.method(mo.methodOffset() + i);
-        QCOMPARE(m.methodSignature(), QByteArray(signatures[i]));
-        QCOMPARE(m.access(), QMetaMethod::Private);
-        QCOMPARE(m.methodType(), QMetaMethod::Slot);
-        QCOMPARE(m.returnType(), int(QMetaType::Void));
-        QCOMPARE(m.parameterCount(), 0);
-    }
+    verifyDialogMetaObject(
+        Insert_sscf::staticMetaObject, "Insert_sscf",
+        {"on_extend_clicked()", "on_insert_clicked()", "on_max_size_valueChanged()"});
 }
 
 void InsertSscfTest::metacast()
 {
     Insert_sscf dialog;
-    QCOMPARE(dialog.qt_metacast("Insert_sscf"), static_cast<void *>(&dialog));
-    QCOMPARE(dialog.qt_metacast("QDialog"), static_cast<void *>(static_cast<QDialog *>(&dialog)));
-    QCOMPARE(dialog.qt_metacast(nullptr), nullptr);
-    QCOMPARE(dialog.qt_metacast("shrink"), nullptr);
+    verifyMetacast(dialog, "Insert_sscf", "shrink");
 }
 
 // A connection exists exactly when disconnecting it succeeds; each slot has exactly one.

@@ -1,11 +1,10 @@
+#include "dialog_checks.h"
 #include "sound/shrink.h"
 #include "ui_shrink.h"
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QMetaMethod>
 #include <QPushButton>
-#include <QSpacerItem>
 #include <QSpinBox>
 #include <QtTest>
 #include <cstddef>
@@ -31,9 +30,7 @@ void ShrinkDialogTest::fixedSizeAndTitle()
 {
     shrink dialog;
     QCOMPARE(dialog.objectName(), QStringLiteral("shrink"));
-    QCOMPARE(dialog.size(), QSize(210, 71));
-    QCOMPARE(dialog.minimumSize(), QSize(210, 71));
-    QCOMPARE(dialog.maximumSize(), QSize(210, 71));
+    verifyFixedSize(dialog, QSize(210, 71));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Sound shrinker"));
     QCOMPARE(dialog.parentWidget(), nullptr);
 }
@@ -58,19 +55,8 @@ void ShrinkDialogTest::layoutTree()
         QCOMPARE(w->parentWidget(), &dialog);
     }
 
-    auto *buttonRow = qobject_cast<QHBoxLayout *>(top->itemAt(1)->layout());
-    QVERIFY(buttonRow);
-    QCOMPARE(buttonRow->objectName(), QStringLiteral("horizontalLayout_4"));
-    QCOMPARE(buttonRow->count(), 2);
-    QSpacerItem *spacer = buttonRow->itemAt(0)->spacerItem();
-    QVERIFY(spacer);
-    QCOMPARE(spacer->sizeHint(), QSize(40, 20));
-    QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-    QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
-    QWidget *button = buttonRow->itemAt(1)->widget();
-    QVERIFY(button);
-    QCOMPARE(button->objectName(), QStringLiteral("shrink_"));
-    QCOMPARE(button->parentWidget(), &dialog);
+    verifyButtonRow(top->itemAt(1), QStringLiteral("horizontalLayout_4"), dialog,
+                    QStringLiteral("shrink_"));
 }
 
 void ShrinkDialogTest::texts_data()
@@ -125,9 +111,7 @@ void ShrinkDialogTest::formMembersInCreationOrder()
         offsetof(Ui_shrink, label_4),          offsetof(Ui_shrink, n),
         offsetof(Ui_shrink, label_3),          offsetof(Ui_shrink, horizontalLayout_4),
         offsetof(Ui_shrink, horizontalSpacer), offsetof(Ui_shrink, shrink_)};
-    QCOMPARE(sizeof(Ui_shrink), sizeof(offsets) / sizeof(offsets[0]) * sizeof(void *));
-    for (size_t i = 0; i < sizeof(offsets) / sizeof(offsets[0]); ++i)
-        QCOMPARE(offsets[i], i * sizeof(void *));
+    verifyFormMembers(offsets, sizeof(Ui_shrink));
 }
 
 // A connection exists exactly when disconnecting it succeeds.
@@ -142,29 +126,13 @@ void ShrinkDialogTest::buttonReachesItsSlot()
 
 void ShrinkDialogTest::metaObject()
 {
-    const QMetaObject &mo = shrink::staticMetaObject;
-    QCOMPARE(mo.className(), "shrink");
-    QCOMPARE(mo.superClass(), &QDialog::staticMetaObject);
-    QCOMPARE(mo.methodCount() - mo.methodOffset(), 1);
-    const QMetaMethod slot = mo.method(mo.methodOffset());
-    QCOMPARE(slot.methodSignature(), QByteArray("on_shrink__clicked()"));
-    QCOMPARE(slot.access(), QMetaMethod::Private);
-    QCOMPARE(slot.methodType(), QMetaMethod::Slot);
-    QCOMPARE(slot.returnType(), int(QMetaType::Void));
-    QCOMPARE(mo.propertyCount(), mo.propertyOffset());
-    QCOMPARE(mo.enumeratorCount(), mo.enumeratorOffset());
-    QCOMPARE(mo.classInfoCount(), mo.classInfoOffset());
-    QCOMPARE(mo.constructorCount(), 0);
+    verifyDialogMetaObject(shrink::staticMetaObject, "shrink", {"on_shrink__clicked()"});
 }
 
 void ShrinkDialogTest::metacast()
 {
     shrink dialog;
-    void *self = &dialog;
-    QCOMPARE(dialog.qt_metacast("shrink"), self);
-    QCOMPARE(dialog.qt_metacast("QDialog"), static_cast<void *>(static_cast<QDialog *>(&dialog)));
-    QCOMPARE(dialog.qt_metacast(nullptr), nullptr);
-    QCOMPARE(dialog.qt_metacast("Insert_sscf"), nullptr);
+    verifyMetacast(dialog, "shrink", "Insert_sscf");
 }
 
 QTEST_MAIN(ShrinkDialogTest)

@@ -1,5 +1,5 @@
-#include "fixture_bytes.h"
 #include "sound/sound_shrink.h"
+#include "sound_files.h"
 #include "sscf_builder.h"
 #include "work_dir.h"
 
@@ -9,13 +9,6 @@
 #include <QtEndian>
 #include <QtTest>
 #include <climits>
-
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -27,9 +20,9 @@ QByteArray soundFile(const QString &kind, int length)
     QByteArray bytes;
     if (kind == QLatin1String("vag") || kind == QLatin1String("stale vag")) {
         const quint32 dataSize = kind == QLatin1String("vag") ? quint32(length - 80) : 0xFFFFFFFF;
-        bytes = "VAGp" + be32(3) + be32(0) + be32(dataSize) + be32(22050) + QByteArray(60, '\0');
+        bytes = vagHeader(dataSize, 22050);
     } else if (kind == QLatin1String("entry")) {
-        bytes = le32(quint32(length - 32)) + le32(1) + le32(22050) + le32(3) + QByteArray(32, '\0');
+        bytes = vagEntryHeader(quint32(length - 32), 22050);
     } else {
         bytes = "RIFF" + le32(quint32(length - 8)) + "WAVE";
     }
@@ -43,60 +36,6 @@ bool outputFolderExists()
 {
     return QFileInfo(kOutputFolder).isDir();
 }
-
-// A large file that takes no room: `head` at its start, `tail` at its end, holes between.
-bool writeSparseFile(const QString &path, qint64 size, const QByteArray &head,
-                     const QByteArray &tail)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(head) == head.size() &&
-           file.resize(size) && file.seek(size - tail.size()) && file.write(tail) == tail.size();
-}
-
-bool canOpenForWriting(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite);
-}
-
-// Takes the write rights away from a file for as long as it lives. Root writes to any file
-// whatever its rights, so the file is also made immutable where the file system allows it.
-class ReadOnlyFile
-{
-public:
-    explicit ReadOnlyFile(const QString &path) : path(path), rights(QFile::permissions(path))
-    {
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-        setImmutable(true);
-    }
-    ~ReadOnlyFile()
-    {
-        setImmutable(false);
-        QFile::setPermissions(path, rights);
-    }
-
-private:
-    void setImmutable(bool on)
-    {
-#ifdef Q_OS_LINUX
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-        if (fd < 0)
-            return;
-        int flags = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        ::close(fd);
-#else
-        Q_UNUSED(on);
-#endif
-    }
-
-    QString path;
-    QFile::Permissions rights;
-};
 
 } // namespace
 
@@ -141,6 +80,9 @@ void SoundShrinkTest::shrinks_data()
     QTest::newRow("1040 by 10, RIFF") << "riff" << 1040 << 10 << false << 880 << 864 << -1 << none;
     QTest::newRow("1040 by 10, RIFF with raw")
         << "riff" << 1040 << 10 << true << 880 << 864 << -1 << none;
+    // Only "RIFF" is told apart: without raw any other file is a VAG file, "VAGp" or not.
+    QTest::newRow("1040 by 10, entry layout without raw")
+        << "entry" << 1040 << 10 << false << 880 << 864 << 12 << QByteArray("\x00\x00\x03\x20", 4);
     // 1,000 bytes by 10 blocks: N = 840; the output is 848 bytes, 832 then 984 to 999.
     QTest::newRow("1000 by 10, VAG") << "vag" << 1000 << 10 << false << 848 << 832 << 12
                                      << QByteArray("\x00\x00\x02\xF8", 4); // 760
@@ -351,8 +293,8 @@ void SoundShrinkTest::shrinksReadOnlyInput()
     WorkDir work;
     const QByteArray input = soundFile("vag", 1040);
     QVERIFY(writeFile(work.path("in/a.vag"), input));
-    ReadOnlyFile readOnly(work.path("in/a.vag"));
-    if (canOpenForWriting(work.path("in/a.vag")))
+    const ReadOnlyFile readOnly(work.path("in/a.vag"));
+    if (readOnly.canWrite())
         QSKIP("cannot take the write rights away from a file here");
 
     QVERIFY(soundShrink(work.path("in/a.vag"), 10, false));

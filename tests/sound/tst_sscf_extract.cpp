@@ -1,6 +1,6 @@
-#include "fixture_bytes.h"
 #include "sound/sscf_extract.h"
 #include "sound/vag_convert.h"
+#include "sound_files.h"
 #include "sscf_builder.h"
 #include "work_dir.h"
 
@@ -11,9 +11,6 @@
 #include <QMap>
 #include <QtEndian>
 #include <QtTest>
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -28,18 +25,6 @@ QByteArray zeros(int n)
 QByteArray atrac3Header(quint32 bodySize)
 {
     return le32(bodySize) + le32(7) + le32(44100) + le32(2) + QByteArray(16, '\x11');
-}
-
-// A VAG entry in the entry layout, as the builder writes it.
-QByteArray vagEntry(const QByteArray &data, quint32 rate)
-{
-    return le32(quint32(data.size()) + 16) + le32(1) + le32(rate) + le32(3) + zeros(32) + data;
-}
-
-// The same entry converted into a VAG file.
-QByteArray vagFile(const QByteArray &data, quint32 dataSize, quint32 rate)
-{
-    return "VAGp" + be32(3) + be32(0) + be32(dataSize) + be32(rate) + zeros(60) + data;
 }
 
 // Every file below `folder`, by its path relative to it.
@@ -68,13 +53,6 @@ QStringList sizes(const Files &files)
     for (auto it = files.begin(); it != files.end(); ++it)
         out << QStringLiteral("%1:%2").arg(it.key()).arg(it.value().size());
     return out;
-}
-
-bool makeSparse(const QString &path, const QByteArray &start, qint64 size)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(start) == start.size() &&
-           file.resize(size);
 }
 
 } // namespace
@@ -123,9 +101,9 @@ void SscfExtractTest::contents_data()
                                                {"@VAG/1.vag", vagEntry(d20, 11025) + zeros(12)}};
     QTest::newRow("mixed slots, converted")
         << mixed << false
-        << Files{{"@VAG/0.vag", vagFile(d84 + zeros(12), 84, 22050)},
+        << Files{{"@VAG/0.vag", vagHeader(84, 22050) + d84 + zeros(12)},
                  {"@ATRAC3/0.at3", riff1000 + "trailing"},
-                 {"@VAG/1.vag", vagFile(d20 + zeros(12), 20, 11025)}};
+                 {"@VAG/1.vag", vagHeader(20, 11025) + d20 + zeros(12)}};
 
     const QByteArray riff40 = riffBody(40, 4);
     QTest::newRow("an ATRAC3 entry with bodySize 0 takes a number")
@@ -136,6 +114,18 @@ void SscfExtractTest::contents_data()
     QTest::newRow("an absent VAG entry takes no number")
         << SscfBuilder().vag(a).absentVag().vag(b).build() << true
         << Files{{"@VAG/0.vag", vagEntry(a, 22050)}, {"@VAG/1.vag", vagEntry(b, 22050)}};
+
+    // bodySize 4: the entry layout is its 48-byte header alone, and the VAG file's dataSize
+    // (bodySize - 16) wraps; the entry behind it is extracted as usual.
+    const QByteArray tinyHeader = le32(4) + le32(1) + le32(8000) + le32(3) + QByteArray(16, 'q');
+    const QByteArray tinyBody = pattern(16, 13);
+    const QByteArray tiny = SscfBuilder().raw(tinyHeader, tinyBody).vag(a, 11025).build();
+    QTest::newRow("VAG bodySize below 16, raw")
+        << tiny << true
+        << Files{{"@VAG/0.vag", tinyHeader + tinyBody}, {"@VAG/1.vag", vagEntry(a, 11025)}};
+    QTest::newRow("VAG bodySize below 16, converted")
+        << tiny << false
+        << Files{{"@VAG/0.vag", vagHeader(0xFFFFFFF4, 8000)}, {"@VAG/1.vag", vagFile(a, 11025)}};
 
     QTest::newRow("empty table") << SscfBuilder().build() << false << Files{};
     QTest::newRow("shorter than the header") << QByteArray(40, '\x01') << false << Files{};
@@ -209,7 +199,7 @@ void SscfExtractTest::contents_data()
                  {"@ATRAC3/0.at3", bigRiff + zeros(15)}};
     QTest::newRow("large entries, converted")
         << big << false
-        << Files{{"@VAG/0.vag", vagFile(bigData + zeros(12), 150004, 48000)},
+        << Files{{"@VAG/0.vag", vagHeader(150004, 48000) + bigData + zeros(12)},
                  {"@ATRAC3/0.at3", bigRiff + zeros(15)}};
 }
 
@@ -279,7 +269,7 @@ void SscfExtractTest::refusedArchives()
     QByteArray archive = SscfBuilder().vag(pattern(32)).vag(pattern(48)).build();
     setLe32(archive, 60, tableStart);
     setLe32(archive, 64, tableEnd);
-    QVERIFY(makeSparse("bad.SSCF", archive, qMax(size, qint64(archive.size()))));
+    QVERIFY(writeSparseFile("bad.SSCF", qMax(size, qint64(archive.size())), archive));
     QVERIFY(!sscfExtract("bad.SSCF", false));
     QVERIFY(hasFolders("SSCF - bad.SSCF"));
     QVERIFY(filesBelow("SSCF - bad.SSCF").isEmpty());
@@ -294,7 +284,7 @@ void SscfExtractTest::unopenableArchiveLeavesFolders()
 
     // Just below 2 GiB is still read.
     const QByteArray data = pattern(32);
-    QVERIFY(makeSparse("big.SSCF", SscfBuilder().vag(data).build(), (qint64(1) << 31) - 1));
+    QVERIFY(writeSparseFile("big.SSCF", (qint64(1) << 31) - 1, SscfBuilder().vag(data).build()));
     QVERIFY(sscfExtract("big.SSCF", true));
     QCOMPARE(filesBelow("SSCF - big.SSCF"), Files({{"@VAG/0.vag", vagEntry(data, 22050)}}));
 }
@@ -330,14 +320,12 @@ void SscfExtractTest::folderNamedAfterArchive()
 
 void SscfExtractTest::readOnlyArchive()
 {
-#ifdef Q_OS_UNIX
-    if (geteuid() == 0)
-        QSKIP("root may write to any file");
-#endif
     WorkDir work;
     const QByteArray data = pattern(16);
     QVERIFY(writeFile("ro.SSCF", SscfBuilder().vag(data).build()));
-    QVERIFY(QFile::setPermissions("ro.SSCF", QFile::ReadOwner));
+    const ReadOnlyFile readOnly(work.path("ro.SSCF"));
+    if (readOnly.canWrite())
+        QSKIP("cannot take the write rights away from a file here");
     QVERIFY(sscfExtract("ro.SSCF", true));
     QCOMPARE(filesBelow("SSCF - ro.SSCF"), Files({{"@VAG/0.vag", vagEntry(data, 22050)}}));
 }
@@ -380,7 +368,7 @@ void SscfExtractTest::uncreatableFileKeepsItsNumber()
     QVERIFY(QDir().mkpath("SSCF - a.SSCF/@ATRAC3/0.at3"));
     QVERIFY(sscfExtract("a.SSCF", false));
     QCOMPARE(filesBelow("SSCF - a.SSCF"),
-             Files({{"@VAG/1.vag", vagFile(b, 32, 22050)}, {"@ATRAC3/1.at3", s}}));
+             Files({{"@VAG/1.vag", vagFile(b)}, {"@ATRAC3/1.at3", s}}));
     QVERIFY(QFileInfo("SSCF - a.SSCF/@VAG/0.vag").isDir());
     QVERIFY(QFileInfo("SSCF - a.SSCF/@ATRAC3/0.at3").isDir());
 }

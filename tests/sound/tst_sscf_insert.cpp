@@ -1,7 +1,6 @@
-#include "fixture_bytes.h"
 #include "sound/sscf_extract.h"
 #include "sound/sscf_insert.h"
-
+#include "sound_files.h"
 #include "sscf_builder.h"
 #include "work_dir.h"
 
@@ -12,10 +11,9 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
+#include "../faults/fault_child.h"
+
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -23,20 +21,6 @@ namespace {
 
 const QString kArchive = QStringLiteral("game.SSCF");
 const QString kFolder = QStringLiteral("SSCF - game.SSCF");
-
-// A VAG file as extraction hands it to the user: 80-byte big-endian header, then the data.
-QByteArray vagFile(const QByteArray &data, quint32 rate = 22050)
-{
-    return "VAGp" + be32(3) + be32(0) + be32(quint32(data.size())) + be32(rate) +
-           QByteArray(60, '\0') + data;
-}
-
-// A VAG entry as a file (the raw form): what SscfBuilder::vag() puts into an archive.
-QByteArray vagEntry(const QByteArray &data, quint32 rate = 22050)
-{
-    const SscfBuilder one = SscfBuilder().vag(data, rate);
-    return one.build().mid(int(one.firstEntryOffset()));
-}
 
 // Sound files of the extraction folder, by their path inside it ("@VAG/0.vag").
 using Sounds = QMap<QString, QByteArray>;
@@ -58,6 +42,14 @@ QByteArray expectedArchive(const SscfBuilder &rebuilt, quint32 target, int lengt
     if (length < bytes.size())
         return bytes.left(length);
     return bytes + QByteArray(length - bytes.size(), '\0');
+}
+
+// The two kinds of .vag file the rebuild takes: VAG files, or entries in the entry layout.
+void addRawColumn()
+{
+    QTest::addColumn<bool>("raw");
+    QTest::newRow("VAG files") << false;
+    QTest::newRow("raw entries") << true;
 }
 
 // Every work file the rebuild could leave behind, anywhere under the working directory.
@@ -86,6 +78,7 @@ private slots:
     void targetSizes();
     void atrac3FileOf1000Bytes();
     void absentVagBetweenTwoKeepsNumbering();
+    void tableOrderNotFileOrder();
     void missingSoundsAreCarriedOver_data();
     void missingSoundsAreCarriedOver();
     void rawTakesVagFilesAsTheyAre();
@@ -104,9 +97,7 @@ private slots:
 // A folder that holds exactly the archive's sounds gives back the same archive, byte for byte.
 void SscfInsertTest::rebuildsTheArchiveItCameFrom_data()
 {
-    QTest::addColumn<bool>("raw");
-    QTest::newRow("VAG files") << false;
-    QTest::newRow("raw entries") << true;
+    addRawColumn();
 }
 
 void SscfInsertTest::rebuildsTheArchiveItCameFrom()
@@ -134,9 +125,7 @@ void SscfInsertTest::rebuildsTheArchiveItCameFrom()
 // What extraction writes goes back in unchanged, raw or converted.
 void SscfInsertTest::extractedFolderRebuildsTheSameArchive_data()
 {
-    QTest::addColumn<bool>("raw");
-    QTest::newRow("VAG files") << false;
-    QTest::newRow("raw entries") << true;
+    addRawColumn();
 }
 
 void SscfInsertTest::extractedFolderRebuildsTheSameArchive()
@@ -177,6 +166,9 @@ void SscfInsertTest::targetSizes_data()
     QTest::newRow("one byte over") << 319u << 1 << 0 << 0u;
     QTest::newRow("48 bytes over") << 272u << 48 << 0 << 0u;
     QTest::newRow("below the first entry") << 64u << 256 << 0 << 0u;
+    // Only a kept stored size is checked against the file's length; a chosen one is taken.
+    QTest::newRow("grow far past the file") << 200000u << 0 << 200000 << 200000u;
+    QTest::newRow("a size of 2 GiB") << 0x80000000u << -1 << 0 << 0u;
 }
 
 void SscfInsertTest::targetSizes()
@@ -195,7 +187,7 @@ void SscfInsertTest::targetSizes()
         {{"@VAG/0.vag", vagFile(vag0)}, {"@ATRAC3/0.at3", at0}, {"@VAG/1.vag", vagFile(vag1)}});
 
     QCOMPARE(sscfInsert(kArchive, kFolder, size, false), result);
-    if (result > 0)
+    if (result != 0)
         QCOMPARE(readFile(kArchive), original);
     else
         QCOMPARE(readFile(kArchive),
@@ -243,14 +235,39 @@ void SscfInsertTest::absentVagBetweenTwoKeepsNumbering()
                                                  original.size(), original.size()));
 }
 
+// The entries go back in table order from the first slot's offset, whatever order the file
+// held them in, and are numbered in table order; the bytes before that offset stay, the slots
+// apart. Here slot 0 holds the second entry of the file, slot 1 the first.
+void SscfInsertTest::tableOrderNotFileOrder()
+{
+    WorkDir work;
+    SscfBuilder inFileOrder;
+    inFileOrder.vag(pattern(64, 1)).vag(pattern(32, 2));
+    QByteArray original = inFileOrder.build();
+    const quint32 start = inFileOrder.offsets()[1];
+    setLe32(original, 80, start);
+    setLe32(original, 84, inFileOrder.offsets()[0]);
+    QVERIFY(writeFile(kArchive, original));
+    const QByteArray first = pattern(48, 3), second = pattern(16, 4);
+    writeSounds({{"@VAG/0.vag", vagFile(first)}, {"@VAG/1.vag", vagFile(second, 11025)}});
+
+    QCOMPARE(sscfInsert(kArchive, kFolder, 400, false), 0);
+    QByteArray expected = original.left(int(start)) + vagEntry(first) + vagEntry(second, 11025);
+    setLe32(expected, 16, 400);
+    setLe32(expected, 80, start);
+    setLe32(expected, 84, start + 96);
+    QVERIFY(expected.size() <= 400);
+    expected += QByteArray(400 - expected.size(), '\0');
+    QCOMPARE(readFile(kArchive), expected);
+    QCOMPARE(leftovers(), QStringList());
+}
+
 // A sound that does not open leaves its entry as the archive held it: an ATRAC3 entry's header
 // once, then whole blocks covering bodySize (taking the bytes behind it); a VAG entry's
 // 32 + bodySize bytes in whole blocks. The converter leaves nothing behind for a missing file.
 void SscfInsertTest::missingSoundsAreCarriedOver_data()
 {
-    QTest::addColumn<bool>("raw");
-    QTest::newRow("VAG files") << false;
-    QTest::newRow("raw entries") << true;
+    addRawColumn();
 }
 
 void SscfInsertTest::missingSoundsAreCarriedOver()
@@ -497,8 +514,8 @@ void SscfInsertTest::keepsTheArchivesOwnFile()
 #endif
 }
 
-// A child process runs the rebuild with its file size limited, so that a write fails part way
-// (SIGXFSZ ignored: the write returns an error). The archive ends rebuilt or as it was.
+// A child process runs the rebuild with its file size limited, so that a write fails part way.
+// The archive ends rebuilt or as it was.
 void SscfInsertTest::writeFailureLeavesTheArchiveWhole_data()
 {
     QTest::addColumn<quint64>("limit");
@@ -535,20 +552,11 @@ void SscfInsertTest::writeFailureLeavesTheArchiveWhole()
     writeSounds(
         {{"@VAG/0.vag", vagFile(vag0)}, {"@ATRAC3/0.at3", at0}, {"@VAG/1.vag", vagFile(vag1)}});
 
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit cap{rlim_t(limit), rlim_t(limit)};
-        setrlimit(RLIMIT_FSIZE, &cap);
+    const int code = runUnderFault({qint64(limit), false, {}}, [&] {
         const qint32 r = sscfInsert(kArchive, kFolder, size, false);
-        _exit(r < 0 ? 255 : qMin(r, 254));
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    const int code = WEXITSTATUS(status);
-    QCOMPARE(code == 255 ? -1 : code, result);
+        return r < 0 ? 200 : int(qMin(r, 199));
+    });
+    QCOMPARE(code == 200 ? -1 : code, result);
 
     if (result == 0) {
         const SscfBuilder rebuilt = SscfBuilder().vag(vag0).atrac3(at0).vag(vag1);

@@ -1,6 +1,6 @@
 #include "common/block_copy.h"
-#include "fixture_bytes.h"
 #include "sound/vag_convert.h"
+#include "sound_files.h"
 #include "sscf_builder.h"
 #include "work_dir.h"
 
@@ -17,19 +17,6 @@ QByteArray entryFile(quint32 bodySize, quint32 field4, quint32 rate, quint32 fie
                      const QByteArray &bytes16to47, const QByteArray &data)
 {
     return le32(bodySize) + le32(field4) + le32(rate) + le32(field12) + bytes16to47 + data;
-}
-
-// The entry header the tools write, then the data.
-QByteArray toolEntry(quint32 bodySize, quint32 rate, const QByteArray &data)
-{
-    return entryFile(bodySize, 1, rate, 3, QByteArray(32, '\0'), data);
-}
-
-QByteArray vagFile(quint32 field4, quint32 dataSize, quint32 rate, const QByteArray &data,
-                   const QByteArray &magic = "VAGp")
-{
-    return magic + be32(field4) + be32(0) + be32(dataSize) + be32(rate) + QByteArray(60, '\0') +
-           data;
 }
 
 const QByteArray kJunk32 = pattern(32, 77);
@@ -63,33 +50,33 @@ void VagConvertTest::toVag_data()
 
     const QByteArray d96 = pattern(96, 1);
     QTest::newRow("bodySize 100: 144 bytes give 176, dataSize 84")
-        << entryFile(100, 1, 22050, 3, kJunk32, d96) << vagFile(3, 84, 22050, d96);
+        << entryFile(100, 1, 22050, 3, kJunk32, d96) << vagHeader(84, 22050) + d96;
     const QByteArray d16 = pattern(16, 2);
     QTest::newRow("bodySize 32: 64 bytes give 96, dataSize 16")
-        << entryFile(32, 1, 44100, 3, kJunk32, d16) << vagFile(3, 16, 44100, d16);
+        << entryFile(32, 1, 44100, 3, kJunk32, d16) << vagHeader(16, 44100) + d16;
     QTest::newRow("+12 and the rate are carried, +4 is not")
         << entryFile(32, 0x55555555, 0xAABBCCDD, 0x01020304, kJunk32, d16)
-        << vagFile(0x01020304, 16, 0xAABBCCDD, d16);
+        << vagHeader(16, 0xAABBCCDD, 0x01020304) + d16;
     QTest::newRow("no data behind the header")
-        << entryFile(32, 1, 8000, 3, kJunk32.left(24), QByteArray()) << vagFile(3, 16, 8000, {});
+        << entryFile(32, 1, 8000, 3, kJunk32.left(24), QByteArray()) << vagHeader(16, 8000);
     QTest::newRow("bodySize 0 wraps")
-        << entryFile(0, 1, 8000, 3, kJunk32, d16) << vagFile(3, 0xFFFFFFF0, 8000, d16);
+        << entryFile(0, 1, 8000, 3, kJunk32, d16) << vagHeader(0xFFFFFFF0, 8000) + d16;
 
     const QByteArray d5 = pattern(5, 3);
     QTest::newRow("a first partial block is padded with zeros")
-        << entryFile(21, 1, 8000, 3, kJunk32, d5) << vagFile(3, 5, 8000, d5 + QByteArray(11, '\0'));
+        << entryFile(21, 1, 8000, 3, kJunk32, d5) << vagHeader(5, 8000) + d5 + QByteArray(11, '\0');
     const QByteArray d22 = pattern(22, 4);
     QTest::newRow("a last partial block repeats the block before")
-        << entryFile(38, 1, 8000, 3, kJunk32, d22) << vagFile(3, 22, 8000, d22 + d22.mid(6, 10));
+        << entryFile(38, 1, 8000, 3, kJunk32, d22) << vagHeader(22, 8000) + d22 + d22.mid(6, 10);
     const int bigSize = 2 * int(kCopyChunk) + 3;
     const QByteArray big = pattern(bigSize, 5);
     QTest::newRow("data over several chunks")
         << entryFile(quint32(bigSize) + 16, 1, 48000, 3, kJunk32, big)
-        << vagFile(3, quint32(bigSize), 48000, big + big.mid(bigSize - 16, 13));
+        << vagHeader(quint32(bigSize), 48000) + big + big.mid(bigSize - 16, 13);
 
     QTest::newRow("too short for the rate: fields count as 0")
-        << le32(100) + QByteArray("\x11\x22\x33\x44\x55\x66", 6) << vagFile(0, 84, 0, {});
-    QTest::newRow("empty file") << QByteArray() << vagFile(0, 0xFFFFFFF0, 0, {});
+        << le32(100) + QByteArray("\x11\x22\x33\x44\x55\x66", 6) << vagHeader(84, 0, 0);
+    QTest::newRow("empty file") << QByteArray() << vagHeader(0xFFFFFFF0, 0, 0);
 }
 
 void VagConvertTest::toVag()
@@ -114,31 +101,30 @@ void VagConvertTest::toEntry_data()
 
     const QByteArray d96 = pattern(96, 1);
     QTest::newRow("176-byte VAG gives bodySize 100")
-        << vagFile(3, 84, 22050, d96) << toolEntry(100, 22050, d96);
-    QTest::newRow("80 bytes: the header alone")
-        << vagFile(3, 0, 22050, {}) << toolEntry(16, 22050, {});
+        << vagHeader(84, 22050) + d96 << vagEntryHeader(100, 22050) + d96;
+    QTest::newRow("80 bytes: the header alone") << vagHeader(0, 22050) << vagEntryHeader(16, 22050);
     QTest::newRow("under 80 bytes: the header alone")
-        << vagFile(3, 84, 22050, {}).left(60) << toolEntry(100, 22050, {});
+        << vagHeader(84, 22050).left(60) << vagEntryHeader(100, 22050);
     const QByteArray d40 = pattern(40, 2);
     QTest::newRow("40 data bytes: the third block repeats bytes 24 to 31")
-        << vagFile(3, 40, 11025, d40) << toolEntry(56, 11025, d40 + d40.mid(24, 8));
+        << vagHeader(40, 11025) + d40 << vagEntryHeader(56, 11025) + d40 + d40.mid(24, 8);
     QTest::newRow("the field at 4 has no effect")
-        << vagFile(0xDEADBEEF, 84, 22050, d96) << toolEntry(100, 22050, d96);
+        << vagHeader(84, 22050, 0xDEADBEEF) + d96 << vagEntryHeader(100, 22050) + d96;
     const QByteArray d32 = pattern(32, 3);
     QTest::newRow("dataSize 0 gives bodySize 16")
-        << vagFile(3, 0, 22050, d32) << toolEntry(16, 22050, d32);
+        << vagHeader(0, 22050) + d32 << vagEntryHeader(16, 22050) + d32;
     QTest::newRow("dataSize is taken from the header, not the length")
-        << vagFile(3, 1000, 22050, d32) << toolEntry(1016, 22050, d32);
+        << vagHeader(1000, 22050) + d32 << vagEntryHeader(1016, 22050) + d32;
     QTest::newRow("dataSize wraps")
-        << vagFile(3, 0xFFFFFFF8, 22050, d32) << toolEntry(8, 22050, d32);
+        << vagHeader(0xFFFFFFF8, 22050) + d32 << vagEntryHeader(8, 22050) + d32;
     QTest::newRow("the magic is not tested")
-        << vagFile(3, 32, 22050, d32, "XXXX") << toolEntry(48, 22050, d32);
+        << vagHeader(32, 22050, 3, "XXXX") + d32 << vagEntryHeader(48, 22050) + d32;
     QTest::newRow("too short for dataSize: fields count as 0")
-        << vagFile(3, 84, 22050, {}).left(14) << toolEntry(16, 0, {});
+        << vagHeader(84, 22050).left(14) << vagEntryHeader(16, 0);
     const QByteArray big = pattern(2 * int(kCopyChunk) + 9, 4);
     QTest::newRow("data over several chunks")
-        << vagFile(3, big.size(), 48000, big)
-        << toolEntry(big.size() + 16, 48000, big + big.mid(big.size() - 16, 7));
+        << vagHeader(big.size(), 48000) + big
+        << vagEntryHeader(big.size() + 16, 48000) + big + big.mid(big.size() - 16, 7);
 }
 
 void VagConvertTest::toEntry()
@@ -173,7 +159,7 @@ void VagConvertTest::roundTrip()
     QVERIFY(writeFile(file, entryFile(bodySize, 9, 32000, 2, kJunk32, data)));
     QVERIFY(vagConvert(file, true));
     QVERIFY(vagConvert(file, false));
-    QCOMPARE(readFile(file + ".tmp"), toolEntry(bodySize, 32000, data));
+    QCOMPARE(readFile(file + ".tmp"), vagEntryHeader(bodySize, 32000) + data);
 }
 
 void VagConvertTest::existingConvertedFileIsReplaced()
@@ -181,10 +167,10 @@ void VagConvertTest::existingConvertedFileIsReplaced()
     WorkDir work;
     const QString file = work.path("2.vag");
     const QByteArray d16 = pattern(16, 7);
-    QVERIFY(writeFile(file, vagFile(3, 16, 22050, d16)));
+    QVERIFY(writeFile(file, vagHeader(16, 22050) + d16));
     QVERIFY(writeFile(file + ".tmp", QByteArray(500, 'x')));
     QVERIFY(vagConvert(file, false));
-    QCOMPARE(readFile(file + ".tmp"), toolEntry(32, 22050, d16));
+    QCOMPARE(readFile(file + ".tmp"), vagEntryHeader(32, 22050) + d16);
 }
 
 void VagConvertTest::unreadableFileCreatesNothing_data()
@@ -254,7 +240,7 @@ void VagConvertTest::fullDiskLeavesFileUnchanged()
     const QString file = work.path("0.vag");
     const QByteArray data = pattern(dataSize);
     const QByteArray before = toVag ? entryFile(quint32(dataSize) + 16, 1, 22050, 3, kJunk32, data)
-                                    : vagFile(3, quint32(dataSize), 22050, data);
+                                    : vagHeader(quint32(dataSize), 22050) + data;
     QVERIFY(writeFile(file, before));
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), file + ".tmp"));
     QVERIFY(!vagConvert(file, toVag));

@@ -1,0 +1,103 @@
+#pragma once
+
+// Sound files and file set-ups shared by the sound tools' tests.
+
+#include "fixture_bytes.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+// The 80-byte header of a VAG file: `magic`, the field at 4, 0, dataSize and the sample rate
+// (big-endian), then 60 zero bytes.
+inline QByteArray vagHeader(quint32 dataSize, quint32 rate, quint32 field4 = 3,
+                            const QByteArray &magic = "VAGp")
+{
+    return magic + be32(field4) + be32(0) + be32(dataSize) + be32(rate) + QByteArray(60, '\0');
+}
+
+// The 48 bytes that begin a VAG entry as the tools write it: bodySize, 1, the sample rate, 3
+// (little-endian), then 32 zero bytes.
+inline QByteArray vagEntryHeader(quint32 bodySize, quint32 rate)
+{
+    return le32(bodySize) + le32(1) + le32(rate) + le32(3) + QByteArray(32, '\0');
+}
+
+// The VAG file of `data` as extraction hands it to the user; dataSize counts the data.
+inline QByteArray vagFile(const QByteArray &data, quint32 rate = 22050)
+{
+    return vagHeader(quint32(data.size()), rate) + data;
+}
+
+// The VAG entry of `data` in the entry layout, as SscfBuilder::vag() puts it into an archive
+// (without the block padding).
+inline QByteArray vagEntry(const QByteArray &data, quint32 rate = 22050)
+{
+    return vagEntryHeader(quint32(data.size()) + 16, rate) + data;
+}
+
+// A large file that takes no room: `head` at its start, `tail` at its end, holes between.
+inline bool writeSparseFile(const QString &path, qint64 size, const QByteArray &head,
+                            const QByteArray &tail = QByteArray())
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(head) == head.size() &&
+           file.resize(size) && file.seek(size - tail.size()) && file.write(tail) == tail.size();
+}
+
+// Takes the write rights away from a file for as long as it lives. Root writes to any file
+// whatever its rights, so the file is also made immutable where the file system allows it;
+// canWrite() tells whether that worked.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const QString &path) : path(path), rights(QFile::permissions(path))
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        setImmutable(true);
+    }
+    ~ReadOnlyFile()
+    {
+        setImmutable(false);
+        QFile::setPermissions(path, rights);
+    }
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+
+    bool canWrite() const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite);
+    }
+
+private:
+    void setImmutable(bool on)
+    {
+#ifdef Q_OS_LINUX
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        if (fd < 0)
+            return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+#else
+        Q_UNUSED(on);
+#endif
+    }
+
+    QString path;
+    QFile::Permissions rights;
+};
