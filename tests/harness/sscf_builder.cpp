@@ -14,9 +14,8 @@ quint32 padded(qsizetype size)
 
 SscfBuilder &SscfBuilder::vag(const QByteArray &data, quint32 sampleRate)
 {
-    const QByteArray header = le32(quint32(data.size()) + 16) + le32(1) + le32(sampleRate) +
-                              le32(3) + QByteArray(16, '\0');
-    return raw(header, QByteArray(16, '\0') + data);
+    const QByteArray header = vagEntryHeader(quint32(data.size()) + 16, sampleRate);
+    return raw(header.left(32), header.mid(32) + data);
 }
 
 SscfBuilder &SscfBuilder::atrac3(const QByteArray &riff)
@@ -78,14 +77,23 @@ QByteArray SscfBuilder::build() const
 
 QByteArray SscfBuilder::vagFile(const QByteArray &data, quint32 sampleRate)
 {
-    return "VAGp" + be32(3) + be32(0) + be32(quint32(data.size())) + be32(sampleRate) +
-           QByteArray(60, '\0') + data;
+    return vagHeader(quint32(data.size()), sampleRate) + data;
 }
 
 QByteArray SscfBuilder::vagEntry(const QByteArray &data, quint32 sampleRate)
 {
     const SscfBuilder one = SscfBuilder().vag(data, sampleRate);
     return one.build().mid(one.firstEntryOffset());
+}
+
+QByteArray vagHeader(quint32 dataSize, quint32 rate, quint32 field4, const QByteArray &magic)
+{
+    return magic + be32(field4) + be32(0) + be32(dataSize) + be32(rate) + QByteArray(60, '\0');
+}
+
+QByteArray vagEntryHeader(quint32 bodySize, quint32 rate)
+{
+    return le32(bodySize) + le32(1) + le32(rate) + le32(3) + QByteArray(32, '\0');
 }
 
 QByteArray riffBody(int size, char seed)

@@ -37,6 +37,14 @@ private:
     QList<QByteArray> entries; // empty for an empty slot
 };
 
+// The 80-byte header of a VAG file: `magic`, the field at 4, 0, dataSize and the sample rate
+// (big-endian), then 60 zero bytes.
+QByteArray vagHeader(quint32 dataSize, quint32 rate, quint32 field4 = 3,
+                     const QByteArray &magic = "VAGp");
+// The 48 bytes that begin a VAG entry as the tools write it: bodySize, 1, the sample rate, 3
+// (little-endian), then 32 zero bytes.
+QByteArray vagEntryHeader(quint32 bodySize, quint32 rate);
+
 // "RIFF" followed by `size` - 4 bytes of a recognisable pattern.
 QByteArray riffBody(int size, char seed = 1);
 // `size` bytes of a pattern that differs from one seed to another.

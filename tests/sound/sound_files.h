@@ -3,6 +3,7 @@
 // Sound files and file set-ups shared by the sound tools' tests.
 
 #include "fixture_bytes.h"
+#include "sscf_builder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -17,30 +18,9 @@
 #include <unistd.h>
 #endif
 
-// The 80-byte header of a VAG file: `magic`, the field at 4, 0, dataSize and the sample rate
-// (big-endian), then 60 zero bytes.
-inline QByteArray vagHeader(quint32 dataSize, quint32 rate, quint32 field4 = 3,
-                            const QByteArray &magic = "VAGp")
-{
-    return magic + be32(field4) + be32(0) + be32(dataSize) + be32(rate) + QByteArray(60, '\0');
-}
-
-// The 48 bytes that begin a VAG entry as the tools write it: bodySize, 1, the sample rate, 3
-// (little-endian), then 32 zero bytes.
-inline QByteArray vagEntryHeader(quint32 bodySize, quint32 rate)
-{
-    return le32(bodySize) + le32(1) + le32(rate) + le32(3) + QByteArray(32, '\0');
-}
-
-// The VAG file of `data` as extraction hands it to the user; dataSize counts the data.
-inline QByteArray vagFile(const QByteArray &data, quint32 rate = 22050)
-{
-    return vagHeader(quint32(data.size()), rate) + data;
-}
-
-// The VAG entry of `data` in the entry layout, as SscfBuilder::vag() puts it into an archive
-// (without the block padding).
-inline QByteArray vagEntry(const QByteArray &data, quint32 rate = 22050)
+// The VAG entry of `data` in the entry layout, as SscfBuilder::vag() puts it into an archive,
+// without the block padding that SscfBuilder::vagEntry() adds.
+inline QByteArray unpaddedVagEntry(const QByteArray &data, quint32 rate = 22050)
 {
     return vagEntryHeader(quint32(data.size()) + 16, rate) + data;
 }

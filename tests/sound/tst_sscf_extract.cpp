@@ -95,10 +95,11 @@ void SscfExtractTest::contents_data()
                                  .emptySlot()
                                  .vag(d20, 11025)
                                  .build();
-    QTest::newRow("mixed slots, raw") << mixed << true
-                                      << Files{{"@VAG/0.vag", vagEntry(d84, 22050) + zeros(12)},
-                                               {"@ATRAC3/0.at3", riff1000 + "trailing"},
-                                               {"@VAG/1.vag", vagEntry(d20, 11025) + zeros(12)}};
+    QTest::newRow("mixed slots, raw")
+        << mixed << true
+        << Files{{"@VAG/0.vag", unpaddedVagEntry(d84, 22050) + zeros(12)},
+                 {"@ATRAC3/0.at3", riff1000 + "trailing"},
+                 {"@VAG/1.vag", unpaddedVagEntry(d20, 11025) + zeros(12)}};
     QTest::newRow("mixed slots, converted")
         << mixed << false
         << Files{{"@VAG/0.vag", vagHeader(84, 22050) + d84 + zeros(12)},
@@ -113,7 +114,8 @@ void SscfExtractTest::contents_data()
     const QByteArray a = pattern(32, 5), b = pattern(48, 6), c = pattern(64, 7);
     QTest::newRow("an absent VAG entry takes no number")
         << SscfBuilder().vag(a).absentVag().vag(b).build() << true
-        << Files{{"@VAG/0.vag", vagEntry(a, 22050)}, {"@VAG/1.vag", vagEntry(b, 22050)}};
+        << Files{{"@VAG/0.vag", unpaddedVagEntry(a, 22050)},
+                 {"@VAG/1.vag", unpaddedVagEntry(b, 22050)}};
 
     // bodySize 4: the entry layout is its 48-byte header alone, and the VAG file's dataSize
     // (bodySize - 16) wraps; the entry behind it is extracted as usual.
@@ -122,10 +124,11 @@ void SscfExtractTest::contents_data()
     const QByteArray tiny = SscfBuilder().raw(tinyHeader, tinyBody).vag(a, 11025).build();
     QTest::newRow("VAG bodySize below 16, raw")
         << tiny << true
-        << Files{{"@VAG/0.vag", tinyHeader + tinyBody}, {"@VAG/1.vag", vagEntry(a, 11025)}};
+        << Files{{"@VAG/0.vag", tinyHeader + tinyBody}, {"@VAG/1.vag", unpaddedVagEntry(a, 11025)}};
     QTest::newRow("VAG bodySize below 16, converted")
         << tiny << false
-        << Files{{"@VAG/0.vag", vagHeader(0xFFFFFFF4, 8000)}, {"@VAG/1.vag", vagFile(a, 11025)}};
+        << Files{{"@VAG/0.vag", vagHeader(0xFFFFFFF4, 8000)},
+                 {"@VAG/1.vag", SscfBuilder::vagFile(a, 11025)}};
 
     QTest::newRow("empty table") << SscfBuilder().build() << false << Files{};
     QTest::newRow("shorter than the header") << QByteArray(40, '\x01') << false << Files{};
@@ -134,13 +137,14 @@ void SscfExtractTest::contents_data()
     setLe32(tenBytes, 64, 80 + 10);
     QTest::newRow("a 10-byte table has 2 slots")
         << tenBytes << true
-        << Files{{"@VAG/0.vag", vagEntry(a, 22050)}, {"@VAG/1.vag", vagEntry(b, 22050)}};
+        << Files{{"@VAG/0.vag", unpaddedVagEntry(a, 22050)},
+                 {"@VAG/1.vag", unpaddedVagEntry(b, 22050)}};
 
     QByteArray pastEnd = SscfBuilder().vag(a).vag(b).vag(c).build();
     setLe32(pastEnd, 80, 0xFFFFFFF0);
     setLe32(pastEnd, 84, quint32(pastEnd.size()) + 1000);
     QTest::newRow("slots past the archive's end are absent entries")
-        << pastEnd << true << Files{{"@VAG/0.vag", vagEntry(c, 22050)}};
+        << pastEnd << true << Files{{"@VAG/0.vag", unpaddedVagEntry(c, 22050)}};
 
     QByteArray tableCut = SscfBuilder().vag(a).build();
     setLe32(tableCut, 60, quint32(tableCut.size()) - 6);
@@ -154,7 +158,7 @@ void SscfExtractTest::contents_data()
     const QByteArray cutBlock = cutBuilder.build().left(cutBuilder.offsets()[1] + 16);
     QTest::newRow("an entry cut on a block: one more block, repeated")
         << cutBlock << true
-        << Files{{"@VAG/0.vag", vagEntry(a, 22050)},
+        << Files{{"@VAG/0.vag", unpaddedVagEntry(a, 22050)},
                  {"@VAG/1.vag", cutBlock.right(16) + cutBlock.right(16)}};
 
     const QByteArray riff48 = riffBody(48, 8);
@@ -195,7 +199,7 @@ void SscfExtractTest::contents_data()
     const QByteArray big = SscfBuilder().vag(bigData, 48000).atrac3(bigRiff).build();
     QTest::newRow("large entries, raw")
         << big << true
-        << Files{{"@VAG/0.vag", vagEntry(bigData, 48000) + zeros(12)},
+        << Files{{"@VAG/0.vag", unpaddedVagEntry(bigData, 48000) + zeros(12)},
                  {"@ATRAC3/0.at3", bigRiff + zeros(15)}};
     QTest::newRow("large entries, converted")
         << big << false
@@ -244,7 +248,8 @@ void SscfExtractTest::fullTableOf256Slots()
     const QByteArray data = pattern(16);
     QVERIFY(writeFile("full.SSCF", builder.vag(data).build()));
     QVERIFY(sscfExtract("full.SSCF", true));
-    QCOMPARE(filesBelow("SSCF - full.SSCF"), Files({{"@VAG/0.vag", vagEntry(data, 22050)}}));
+    QCOMPARE(filesBelow("SSCF - full.SSCF"),
+             Files({{"@VAG/0.vag", unpaddedVagEntry(data, 22050)}}));
 }
 
 void SscfExtractTest::refusedArchives_data()
@@ -286,7 +291,7 @@ void SscfExtractTest::unopenableArchiveLeavesFolders()
     const QByteArray data = pattern(32);
     QVERIFY(writeSparseFile("big.SSCF", (qint64(1) << 31) - 1, SscfBuilder().vag(data).build()));
     QVERIFY(sscfExtract("big.SSCF", true));
-    QCOMPARE(filesBelow("SSCF - big.SSCF"), Files({{"@VAG/0.vag", vagEntry(data, 22050)}}));
+    QCOMPARE(filesBelow("SSCF - big.SSCF"), Files({{"@VAG/0.vag", unpaddedVagEntry(data, 22050)}}));
 }
 
 void SscfExtractTest::folderNamedAfterArchive_data()
@@ -313,7 +318,7 @@ void SscfExtractTest::folderNamedAfterArchive()
     const QByteArray data = pattern(16);
     QVERIFY(writeFile(archive, SscfBuilder().vag(data).build()));
     QVERIFY(sscfExtract(archive, true));
-    QCOMPARE(filesBelow(work.path(folder)), Files({{"@VAG/0.vag", vagEntry(data, 22050)}}));
+    QCOMPARE(filesBelow(work.path(folder)), Files({{"@VAG/0.vag", unpaddedVagEntry(data, 22050)}}));
     // Nothing is made anywhere else.
     QCOMPARE(QDir(work.path()).entryList(QStringList{"SSCF*"}, QDir::Dirs), QStringList{folder});
 }
@@ -327,7 +332,7 @@ void SscfExtractTest::readOnlyArchive()
     if (readOnly.canWrite())
         QSKIP("cannot take the write rights away from a file here");
     QVERIFY(sscfExtract("ro.SSCF", true));
-    QCOMPARE(filesBelow("SSCF - ro.SSCF"), Files({{"@VAG/0.vag", vagEntry(data, 22050)}}));
+    QCOMPARE(filesBelow("SSCF - ro.SSCF"), Files({{"@VAG/0.vag", unpaddedVagEntry(data, 22050)}}));
 }
 
 // A file already named like the converted file stays untouched by a raw run.
@@ -339,7 +344,7 @@ void SscfExtractTest::rawNeverWritesConvertedFile()
     QVERIFY(writeFile("SSCF - a.SSCF/@VAG/0.vag.tmp", "keep"));
     QVERIFY(sscfExtract("a.SSCF", true));
     QCOMPARE(filesBelow("SSCF - a.SSCF"),
-             Files({{"@VAG/0.vag", vagEntry(data, 22050)}, {"@VAG/0.vag.tmp", "keep"}}));
+             Files({{"@VAG/0.vag", unpaddedVagEntry(data, 22050)}, {"@VAG/0.vag.tmp", "keep"}}));
 }
 
 void SscfExtractTest::extractingAgainOverwritesByNumber()
@@ -351,8 +356,8 @@ void SscfExtractTest::extractingAgainOverwritesByNumber()
     QVERIFY(writeFile("SSCF - s.SSCF/@ATRAC3/7.at3", "mine"));
     QVERIFY(sscfExtract("one/s.SSCF", true));
     QVERIFY(sscfExtract("two/s.SSCF", true));
-    QCOMPARE(filesBelow("SSCF - s.SSCF"), Files({{"@VAG/0.vag", vagEntry(c, 22050)},
-                                                 {"@VAG/1.vag", vagEntry(b, 22050)},
+    QCOMPARE(filesBelow("SSCF - s.SSCF"), Files({{"@VAG/0.vag", unpaddedVagEntry(c, 22050)},
+                                                 {"@VAG/1.vag", unpaddedVagEntry(b, 22050)},
                                                  {"@ATRAC3/7.at3", "mine"}}));
 }
 
@@ -368,7 +373,7 @@ void SscfExtractTest::uncreatableFileKeepsItsNumber()
     QVERIFY(QDir().mkpath("SSCF - a.SSCF/@ATRAC3/0.at3"));
     QVERIFY(sscfExtract("a.SSCF", false));
     QCOMPARE(filesBelow("SSCF - a.SSCF"),
-             Files({{"@VAG/1.vag", vagFile(b)}, {"@ATRAC3/1.at3", s}}));
+             Files({{"@VAG/1.vag", SscfBuilder::vagFile(b)}, {"@ATRAC3/1.at3", s}}));
     QVERIFY(QFileInfo("SSCF - a.SSCF/@VAG/0.vag").isDir());
     QVERIFY(QFileInfo("SSCF - a.SSCF/@ATRAC3/0.at3").isDir());
 }

@@ -109,10 +109,11 @@ void SscfInsertTest::rebuildsTheArchiveItCameFrom()
     const QByteArray archive =
         SscfBuilder().vag(vag0, 22050).atrac3(at0).emptySlot().vag(vag1, 44100).atrac3(at1).build();
     QVERIFY(writeFile(kArchive, archive));
-    const Sounds sounds{{"@VAG/0.vag", raw ? vagEntry(vag0, 22050) : vagFile(vag0, 22050)},
-                        {"@VAG/1.vag", raw ? vagEntry(vag1, 44100) : vagFile(vag1, 44100)},
-                        {"@ATRAC3/0.at3", at0},
-                        {"@ATRAC3/1.at3", at1}};
+    const Sounds sounds{
+        {"@VAG/0.vag", raw ? unpaddedVagEntry(vag0, 22050) : SscfBuilder::vagFile(vag0, 22050)},
+        {"@VAG/1.vag", raw ? unpaddedVagEntry(vag1, 44100) : SscfBuilder::vagFile(vag1, 44100)},
+        {"@ATRAC3/0.at3", at0},
+        {"@ATRAC3/1.at3", at1}};
     writeSounds(sounds);
 
     QCOMPARE(sscfInsert(kArchive, kFolder, 0, raw), 0);
@@ -183,8 +184,9 @@ void SscfInsertTest::targetSizes()
     QCOMPARE(original.size(), 432);
     QVERIFY(writeFile(kArchive, original));
     const QByteArray vag0 = pattern(16, 4), at0 = riffBody(32, 5), vag1 = pattern(48, 6);
-    writeSounds(
-        {{"@VAG/0.vag", vagFile(vag0)}, {"@ATRAC3/0.at3", at0}, {"@VAG/1.vag", vagFile(vag1)}});
+    writeSounds({{"@VAG/0.vag", SscfBuilder::vagFile(vag0)},
+                 {"@ATRAC3/0.at3", at0},
+                 {"@VAG/1.vag", SscfBuilder::vagFile(vag1)}});
 
     QCOMPARE(sscfInsert(kArchive, kFolder, size, false), result);
     if (result != 0)
@@ -203,7 +205,7 @@ void SscfInsertTest::atrac3FileOf1000Bytes()
     QVERIFY(writeFile(kArchive, SscfBuilder().atrac3(riffBody(64, 1)).vag(pattern(32, 2)).build()));
     const QByteArray at3 = riffBody(1000, 7);
     const QByteArray vag = pattern(32, 8);
-    writeSounds({{"@ATRAC3/0.at3", at3}, {"@VAG/0.vag", vagFile(vag, 11025)}});
+    writeSounds({{"@ATRAC3/0.at3", at3}, {"@VAG/0.vag", SscfBuilder::vagFile(vag, 11025)}});
 
     QCOMPARE(sscfInsert(kArchive, kFolder, 2000, false), 0);
     const QByteArray rebuilt = readFile(kArchive);
@@ -215,7 +217,7 @@ void SscfInsertTest::atrac3FileOf1000Bytes()
     QCOMPARE(le32At(rebuilt, 96), 1000u);
     QCOMPARE(rebuilt.mid(128, 992), at3.left(992));
     QCOMPARE(rebuilt.mid(128 + 992, 16), at3.mid(992, 8) + at3.mid(984, 8));
-    QCOMPARE(rebuilt.mid(1136, 80), vagEntry(vag, 11025));
+    QCOMPARE(rebuilt.mid(1136, 80), unpaddedVagEntry(vag, 11025));
     QCOMPARE(rebuilt.mid(1216), QByteArray(2000 - 1216, '\0'));
 }
 
@@ -228,7 +230,8 @@ void SscfInsertTest::absentVagBetweenTwoKeepsNumbering()
         SscfBuilder().vag(pattern(32, 1)).absentVag().vag(pattern(64, 2)).build();
     QVERIFY(writeFile(kArchive, original));
     const QByteArray vag0 = pattern(32, 3), vag1 = pattern(64, 4);
-    writeSounds({{"@VAG/0.vag", vagFile(vag0)}, {"@VAG/1.vag", vagFile(vag1)}});
+    writeSounds(
+        {{"@VAG/0.vag", SscfBuilder::vagFile(vag0)}, {"@VAG/1.vag", SscfBuilder::vagFile(vag1)}});
 
     QCOMPARE(sscfInsert(kArchive, kFolder, 0, false), 0);
     QCOMPARE(readFile(kArchive), expectedArchive(SscfBuilder().vag(vag0).emptySlot().vag(vag1),
@@ -249,10 +252,12 @@ void SscfInsertTest::tableOrderNotFileOrder()
     setLe32(original, 84, inFileOrder.offsets()[0]);
     QVERIFY(writeFile(kArchive, original));
     const QByteArray first = pattern(48, 3), second = pattern(16, 4);
-    writeSounds({{"@VAG/0.vag", vagFile(first)}, {"@VAG/1.vag", vagFile(second, 11025)}});
+    writeSounds({{"@VAG/0.vag", SscfBuilder::vagFile(first)},
+                 {"@VAG/1.vag", SscfBuilder::vagFile(second, 11025)}});
 
     QCOMPARE(sscfInsert(kArchive, kFolder, 400, false), 0);
-    QByteArray expected = original.left(int(start)) + vagEntry(first) + vagEntry(second, 11025);
+    QByteArray expected =
+        original.left(int(start)) + unpaddedVagEntry(first) + unpaddedVagEntry(second, 11025);
     setLe32(expected, 16, 400);
     setLe32(expected, 80, start);
     setLe32(expected, 84, start + 96);
@@ -287,7 +292,8 @@ void SscfInsertTest::missingSoundsAreCarriedOver()
                                     .build();
     QVERIFY(writeFile(kArchive, original));
     const QByteArray at1 = riffBody(80, 5), vag1 = pattern(32, 6);
-    writeSounds({{"@ATRAC3/1.at3", at1}, {"@VAG/1.vag", raw ? vagEntry(vag1) : vagFile(vag1)}});
+    writeSounds({{"@ATRAC3/1.at3", at1},
+                 {"@VAG/1.vag", raw ? unpaddedVagEntry(vag1) : SscfBuilder::vagFile(vag1)}});
 
     QCOMPARE(sscfInsert(kArchive, kFolder, 0, raw), 0);
     const SscfBuilder rebuilt = SscfBuilder()
@@ -390,7 +396,7 @@ void SscfInsertTest::readsEndAtTheCopysEnd()
     QFETCH(QByteArray, expected);
     WorkDir work;
     QVERIFY(writeFile(kArchive, archive));
-    writeSounds({{"@VAG/0.vag", vagFile(pattern(32, 1))}});
+    writeSounds({{"@VAG/0.vag", SscfBuilder::vagFile(pattern(32, 1))}});
 
     QCOMPARE(sscfInsert(kArchive, kFolder, 0, false), 0);
     QCOMPARE(readFile(kArchive), expected);
@@ -441,7 +447,8 @@ void SscfInsertTest::refusesTablesItCannotRebuild()
     QFETCH(int, result);
     WorkDir work;
     QVERIFY(writeFile(kArchive, archive));
-    writeSounds({{"@VAG/0.vag", vagFile(pattern(16, 1))}, {"@VAG/1.vag", vagFile(pattern(16, 2))}});
+    writeSounds({{"@VAG/0.vag", SscfBuilder::vagFile(pattern(16, 1))},
+                 {"@VAG/1.vag", SscfBuilder::vagFile(pattern(16, 2))}});
 
     QCOMPARE(sscfInsert(kArchive, kFolder, 0, false), result);
     QCOMPARE(readFile(kArchive), archive);
@@ -453,7 +460,7 @@ void SscfInsertTest::refusesTablesItCannotRebuild()
 void SscfInsertTest::neverTouchesAnArchiveItCannotCopy()
 {
     WorkDir work;
-    writeSounds({{"@VAG/0.vag", vagFile(pattern(16, 1))}});
+    writeSounds({{"@VAG/0.vag", SscfBuilder::vagFile(pattern(16, 1))}});
     QVERIFY(writeFile("cache.tmp", "the only copy"));
     QCOMPARE(sscfInsert(kArchive, kFolder, 0, false), -1);
     QCOMPARE(readFile("cache.tmp"), QByteArray("the only copy"));
@@ -497,7 +504,7 @@ void SscfInsertTest::keepsTheArchivesOwnFile()
     struct stat before = {};
     QCOMPARE(::stat("real.SSCF", &before), 0);
     const QByteArray vag = pattern(16, 2);
-    writeSounds({{"@VAG/0.vag", vagFile(vag)}});
+    writeSounds({{"@VAG/0.vag", SscfBuilder::vagFile(vag)}});
 
     QCOMPARE(sscfInsert(kArchive, kFolder, size, false), result);
     const QByteArray expected =
@@ -549,8 +556,9 @@ void SscfInsertTest::writeFailureLeavesTheArchiveWhole()
     QCOMPARE(original.size(), 4096);
     QVERIFY(writeFile(kArchive, original));
     const QByteArray at0 = riffBody(at3Size, 4), vag1 = pattern(vagSize, 5);
-    writeSounds(
-        {{"@VAG/0.vag", vagFile(vag0)}, {"@ATRAC3/0.at3", at0}, {"@VAG/1.vag", vagFile(vag1)}});
+    writeSounds({{"@VAG/0.vag", SscfBuilder::vagFile(vag0)},
+                 {"@ATRAC3/0.at3", at0},
+                 {"@VAG/1.vag", SscfBuilder::vagFile(vag1)}});
 
     const int code = runUnderFault({qint64(limit), false, {}}, [&] {
         const qint32 r = sscfInsert(kArchive, kFolder, size, false);
