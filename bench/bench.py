@@ -598,8 +598,10 @@ def main():
     if args.output:
         with open(args.output, "w") as f:
             f.write("\n".join(report) + "\n")
+    # A round trip that does not give its input back is a wrong output, not a slow one.
+    bench.failures += ["check failed: " + what for what, held in bench.checks if not held]
     if bench.failures:
-        print("\n%d case(s) failed:" % len(bench.failures), file=sys.stderr)
+        print("\n%d failure(s):" % len(bench.failures), file=sys.stderr)
         for failure in bench.failures:
             print("  " + failure, file=sys.stderr)
         return 1
