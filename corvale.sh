@@ -5,9 +5,12 @@
 #   ./corvale.sh test-sanitized  the tests again under AddressSanitizer and UBSan
 #   ./corvale.sh fuzz [--short | SECONDS]
 #                                every fuzz target over its seeds, then SECONDS more each
-#                                (--short: 15, as CI runs it; default 600)
-#   ./corvale.sh bench [--quick] time every tool against cp (bench/README.md)
-# CORVALE_JOBS sets how many compile jobs a build runs (default: every core).
+#                                (--short: 15, as CI runs it; default 600; fuzz/README.md)
+#   ./corvale.sh bench [--quick] [OPTION ...]
+#                                time every tool against cp; the options go to bench/bench.py
+#                                (bench/README.md)
+# CORVALE_JOBS sets how many compile jobs a build runs (default: every core; for the fuzz
+# targets, 2).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -35,9 +38,10 @@ build() {
     cmake --build "$root/$dir" -j "${CORVALE_JOBS:-$(nproc)}"
 }
 
+# Every test runs offscreen: tests/CMakeLists.txt sets that for each one.
 run_tests() {
     local dir=$1
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$root/$dir" --output-on-failure -j "$(nproc)"
+    ctest --test-dir "$root/$dir" --output-on-failure -j "$(nproc)"
 }
 
 case "${1:-}" in
@@ -54,17 +58,20 @@ test)
 test-sanitized)
     install_missing
     build build-sanitized -DCMAKE_BUILD_TYPE=Debug -DCORVALE_SANITIZE=ON
-    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=print_stacktrace=1 \
-        run_tests build-sanitized
+    UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitized
     ;;
 fuzz)
-    install_missing "${fuzz_packages[@]}"
     case "${2:-}" in
     --short) seconds=15 ;;
     "") seconds=600 ;;
+    *[!0-9]* | 0*)
+        echo "usage: $0 fuzz [--short | SECONDS]" >&2
+        exit 2
+        ;;
     *) seconds=$2 ;;
     esac
-    "$root/fuzz/run.sh" "$seconds" 2
+    install_missing "${fuzz_packages[@]}"
+    "$root/fuzz/run.sh" "$seconds"
     ;;
 bench)
     shift
@@ -73,7 +80,8 @@ bench)
     exec python3 "$root/bench/bench.py" --driver "$root/build-bench/bench/corvale_bench" "$@"
     ;;
 *)
-    echo "usage: $0 run | test | test-sanitized | fuzz [--short | SECONDS] | bench [--quick]" >&2
+    echo "usage: $0 run | test | test-sanitized | fuzz [--short | SECONDS]" \
+        "| bench [--quick] [OPTION ...]" >&2
     exit 2
     ;;
 esac

@@ -208,19 +208,17 @@ def run_once(argv, cwd, env=None):
     err_path = os.path.join(cwd, ".bench-stderr")
     with open(out_path, "wb") as out, open(err_path, "wb") as err:
         start = time.perf_counter()
-        child = subprocess.Popen(argv, cwd=cwd, stdout=out, stderr=err, env=env)
-        _, status, _ = os.wait4(child.pid, 0)
+        returncode = subprocess.Popen(argv, cwd=cwd, stdout=out, stderr=err, env=env).wait()
         wall = time.perf_counter() - start
-        child.returncode = os.waitstatus_to_exitcode(status)
     with open(out_path) as f:
         printed = f.read()
     with open(err_path) as f:
         errors = f.read()
     os.remove(out_path)
     os.remove(err_path)
-    if child.returncode != 0:
+    if returncode != 0:
         last = errors.strip().splitlines()[-3:]
-        raise Failure("%s failed (%d): %s" % (" ".join(argv), child.returncode, " / ".join(last)))
+        raise Failure("%s failed (%d): %s" % (" ".join(argv), returncode, " / ".join(last)))
     # The rusage of a child counts, on Linux, this process's size at the fork too: the driver
     # reports its own peak.
     reported = dict(line.split(" ", 1) for line in printed.splitlines() if " " in line)
@@ -371,7 +369,6 @@ class Bench:
 
     def skip(self, scale, name, because):
         self.failures.append("%s (%s): not run, %s failed" % (name, scale.name, because))
-        return False
 
     def run_scale(self, scale):
         root = os.path.join(self.tmp, scale.name)
@@ -601,8 +598,10 @@ def main():
     if args.output:
         with open(args.output, "w") as f:
             f.write("\n".join(report) + "\n")
+    # A round trip that does not give its input back is a wrong output, not a slow one.
+    bench.failures += ["check failed: " + what for what, held in bench.checks if not held]
     if bench.failures:
-        print("\n%d case(s) failed:" % len(bench.failures), file=sys.stderr)
+        print("\n%d failure(s):" % len(bench.failures), file=sys.stderr)
         for failure in bench.failures:
             print("  " + failure, file=sys.stderr)
         return 1

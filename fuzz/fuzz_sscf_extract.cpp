@@ -37,26 +37,12 @@ std::map<std::string, std::string> extractedFiles()
     return files;
 }
 
-// The non-empty slots the archive's table holds, at most 256: each gives one file at most.
-int64_t entryCount(const std::string &archive)
-{
-    const auto u32 = [&](size_t at) { return fuzz::optionU32(archive, at, 4); };
-    const uint32_t start = u32(60);
-    const uint32_t end = u32(64);
-    if (end < start)
-        return 0;
-    int64_t count = 0;
-    for (uint32_t i = 0; i < (end - start) / 4 && i < 256; ++i)
-        count += u32(size_t(start) + 4 * i) != 0;
-    return count;
-}
-
 std::map<std::string, std::string> extract(const std::string &archive, bool raw)
 {
     fuzz::resetWorkDir();
     fuzz::writeFile("a.SSCF", archive);
     // Each file: at most the archive's rest, a partial block and a VAG header.
-    const int64_t bound = entryCount(archive) * (int64_t(archive.size()) + 16 + 80);
+    const int64_t bound = fuzz::sscfEntryCount(archive) * (int64_t(archive.size()) + 16 + 80);
     fuzz::checkWriteBound([&] { sscfExtract(QStringLiteral("a.SSCF"), raw); }, bound,
                           raw ? "sscfExtract raw" : "sscfExtract");
     fuzz::check(fuzz::readFile("a.SSCF") == archive, "extraction changed the archive");

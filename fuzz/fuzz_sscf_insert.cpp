@@ -15,18 +15,6 @@ namespace {
 
 const std::string kFolder = "SSCF - a.SSCF";
 
-int64_t entryCount(const std::string &archive)
-{
-    const uint32_t start = fuzz::optionU32(archive, 60, 4);
-    const uint32_t end = fuzz::optionU32(archive, 64, 4);
-    if (end < start)
-        return 0;
-    int64_t count = 0;
-    for (uint32_t i = 0; i < (end - start) / 4 && i < 256; ++i)
-        count += fuzz::optionU32(archive, size_t(start) + 4 * i, 4) != 0;
-    return count;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -64,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                               ? int64_t(target)
                               : std::min<int64_t>(fuzz::optionU32(archive, 16, 4), 2 * n + 65536);
     const int64_t bound =
-        3 * n + entryCount(archive) * (n + 64) + 3 * soundBytes + 2 * padTo + 4096;
+        3 * n + fuzz::sscfEntryCount(archive) * (n + 64) + 3 * soundBytes + 2 * padTo + 4096;
     qint32 result = 0;
     fuzz::checkWriteBound(
         [&] {

@@ -202,4 +202,16 @@ bool isNumberedName(const std::string &name, const std::string &suffix)
     return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+int64_t sscfEntryCount(const std::string &archive)
+{
+    const uint32_t start = optionU32(archive, 60, 4);
+    const uint32_t end = optionU32(archive, 64, 4);
+    if (end < start)
+        return 0;
+    int64_t count = 0;
+    for (uint32_t i = 0; i < (end - start) / 4 && i < 256; ++i)
+        count += optionU32(archive, size_t(start) + 4 * i, 4) != 0;
+    return count;
+}
+
 } // namespace fuzz

@@ -58,4 +58,8 @@ void checkWriteBound(const std::function<void()> &tool, int64_t bound, const cha
 // A decimal number followed by `suffix`, as the sound tools number their files.
 bool isNumberedName(const std::string &name, const std::string &suffix);
 
+// The non-empty slots of an SSCF archive's table (start and end at 60 and 64), at most 256:
+// each gives one entry, one file at most.
+int64_t sscfEntryCount(const std::string &archive);
+
 } // namespace fuzz

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each over its seed corpus, then for a while more.
 #   fuzz/run.sh [seconds per target] [jobs] [target ...]
-# Defaults: 15 seconds, 2 targets at a time, every target. New inputs go to build-fuzz/corpus/
-# (not committed); findings to build-fuzz/findings/, and the script then fails.
+# Defaults: 15 seconds, 2 targets at a time, every target. The build runs CORVALE_JOBS compile
+# jobs (default: as many as targets at a time). Each target's output goes to
+# build-fuzz/<target>.log, new inputs to build-fuzz/corpus/ (not committed), findings to
+# build-fuzz/findings/, and the script then fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,7 +15,7 @@ build="$root/build-fuzz"
 
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "${CORVALE_JOBS:-$jobs}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
