@@ -4,24 +4,15 @@
 #include "common/bytes.h"
 #include "common/cfile.h"
 #include "common/file_name.h"
+#include "common/same_file.h"
 #include "sound/sscf_format.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
 constexpr qint64 kBlock = sscf::kBlock;
-
-// Both paths name one existing file (also through a symbolic link).
-bool sameFile(const QString &a, const QString &b)
-{
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    return first.exists() && second.exists() &&
-           first.canonicalFilePath() == second.canonicalFilePath();
-}
 
 } // namespace
 
