@@ -2,6 +2,7 @@
 
 #include "common/file_copy.h"
 #include "common/file_name.h"
+#include "common/same_file.h"
 #include "sound/remove_dir.h"
 #include "sound/sound_shrink.h"
 #include "sound/sscf_extract.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -18,6 +20,43 @@ enum Status { Failed = 0, Going = 1, AlreadyTinier = -2 };
 
 const QString kShrinked = QStringLiteral("SHRINKED");
 const QString kReduced = QStringLiteral("REDUCED");
+const QString kCache = QString::fromLatin1(kInsertCache);
+
+bool liesIn(const QString &path, const QString &folder)
+{
+    const QString dir = QFileInfo(folder).canonicalFilePath();
+    return !dir.isEmpty() && QFileInfo(path).canonicalFilePath().startsWith(dir + u'/');
+}
+
+// True when reducing `archive` would write over or remove it: it is the copy the rebuild works
+// on or that copy's "cache.tmp", or it lies in the extraction folder or in "SHRINKED", whose
+// files the cutting replaces (a hard link there counts too).
+bool isOwnWorkFile(const QString &archive, const QString &reduced, const QString &folderName)
+{
+    if (sameFile(archive, reduced) || sameFile(archive, kCache) || liesIn(archive, folderName) ||
+        liesIn(archive, kShrinked))
+        return true;
+    const QDir shrinked(kShrinked);
+    const QStringList names = shrinked.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        if (sameFile(archive, shrinked.filePath(name)))
+            return true;
+    return false;
+}
+
+// What the error box adds to its text when the rebuild says more than that it failed.
+QString rebuildFailure(qint32 result)
+{
+    const QString cache = QFileInfo(kCache).absoluteFilePath();
+    if (result == kInsertNotPutBack)
+        return QStringLiteral(": its copy could not be put back, ") + cache +
+               QStringLiteral(" holds it as it was");
+    if (result == kInsertCacheHeld)
+        return QStringLiteral(": ") + cache +
+               QStringLiteral(" from an earlier run holds an archive; put it back or move it "
+                              "away first");
+    return QString();
+}
 
 // How much of the sound files one archive still has to lose. The rate is the share of every
 // file to cut, in units of 1/10000; files are cut in turn until the excess is covered.
@@ -93,9 +132,20 @@ void txa_ui::on_shrinkSSCF_clicked()
             continue;
         const QString referenceName = fileNameOf(reference);
 
-        const bool extracted = sscfExtract(archive, true);
         const QDir folder(QStringLiteral("SSCF - ") + archiveName);
         const QString folderName = folder.dirName();
+        const QString reduced = kReduced + u'/' + archiveName;
+        if (isOwnWorkFile(archive, reduced, folderName)) {
+            QMessageBox::information(this, QStringLiteral("Aborted"),
+                                     QStringLiteral("An error occured while reducing ") +
+                                         archiveName +
+                                         QStringLiteral(": it lies among the files this tool "
+                                                        "rewrites; move it elsewhere first"),
+                                     QMessageBox::Ok, QMessageBox::NoButton);
+            continue;
+        }
+
+        const bool extracted = sscfExtract(archive, true);
         const QDir atrac3Dir(folderName + QStringLiteral("/@ATRAC3"));
         const QDir vagDir(folderName + QStringLiteral("/@VAG"));
         // Two existing folders that list only "." and ".." each: no sound came out.
@@ -127,20 +177,24 @@ void txa_ui::on_shrinkSSCF_clicked()
         }
 
         // The rebuild works on a fresh copy, never on one left by an earlier run.
-        const QString reduced = kReduced + u'/' + archiveName;
         QDir().mkdir(kReduced);
         QFile::remove(reduced);
         copyToNewFile(archive, reduced);
         QFile::setPermissions(reduced, QFile::permissions(reduced) | QFile::WriteOwner);
-        if (status == Going && sscfInsert(reduced, folderName, quint32(referenceSize), true) != 0)
-            status = Failed;
+        qint32 rebuilt = 0;
+        if (status == Going) {
+            rebuilt = sscfInsert(reduced, folderName, quint32(referenceSize), true);
+            if (rebuilt != 0)
+                status = Failed;
+        }
         removeDir(folderName);
 
         if (status != Going) {
             const QString text =
                 status == AlreadyTinier
                     ? archiveName + QStringLiteral(" is already tinier than ") + referenceName
-                    : QStringLiteral("An error occured while reducing ") + archiveName;
+                    : QStringLiteral("An error occured while reducing ") + archiveName +
+                          rebuildFailure(rebuilt);
             QMessageBox::information(this, QStringLiteral("Aborted"), text, QMessageBox::Ok,
                                      QMessageBox::NoButton);
             QFile::remove(reduced);

@@ -78,6 +78,9 @@ qint64 copyBlocks(std::FILE *in, std::FILE *out, Block16 &buffer, quint64 maxBlo
         const quint64 blocksLeft = maxBlocks - done;
         const size_t want = blocksLeft >= chunkSize / 16 ? chunkSize : size_t(blocksLeft) * 16;
         const size_t got = std::fread(chunk.get(), 1, want, in);
+        // A read error is not the input's end: what it cut short must not pass for the copy.
+        if (got < want && std::ferror(in))
+            return -1;
         const size_t whole = got / 16 * 16;
         if (whole > 0) {
             if (std::fwrite(chunk.get(), 1, whole, out) != whole)

@@ -25,5 +25,6 @@ constexpr size_t kCopyChunk = CORVALE_COPY_CHUNK;
 // that delivers anything is followed by a write of the whole buffer. The copy stops after
 // `maxBlocks` blocks, at a read that delivers nothing (not written), or after a read that
 // delivers part of a block (written whole). Bulk data moves in large chunks; the buffer ends
-// as the loop would leave it. Returns the number of blocks written, or -1 on a write error.
+// as the loop would leave it. Returns the number of blocks written, or -1 on a read or write
+// error (nothing of a failed read is written).
 qint64 copyBlocks(std::FILE *in, std::FILE *out, Block16 &buffer, quint64 maxBlocks = kAllBlocks);

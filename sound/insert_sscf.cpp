@@ -4,6 +4,7 @@
 #include "ui_insert_sscf.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -22,6 +23,11 @@ const QString kMessageHead = QStringLiteral(
     "<p style=' margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; "
     "-qt-block-indent:0; text-indent:0px;'><span style=' font-size:9pt;'>");
 const QString kMessageTail = QStringLiteral("</span></p></body></html>");
+
+QString cachePath()
+{
+    return QFileInfo(QString::fromLatin1(kInsertCache)).absoluteFilePath();
+}
 
 } // namespace
 
@@ -62,8 +68,14 @@ void Insert_sscf::on_insert_clicked()
     const qint32 result = sscfInsert(sscfFile, folder, size, false);
     if (result > 0)
         message = tr("Insertion aborted : ") + QString::number(result) + tr(" extra Bytes too big");
-    else if (result == -1)
+    else if (result == kInsertFailed)
         message = tr("Failed to open one file");
+    else if (result == kInsertNotPutBack)
+        message = tr("The archive could not be put back: %1 holds it as it was")
+                      .arg(cachePath().toHtmlEscaped());
+    else if (result == kInsertCacheHeld)
+        message = tr("%1 from an earlier run holds an archive: put it back or move it away first")
+                      .arg(cachePath().toHtmlEscaped());
 
     close();
     if (!message.isEmpty())

@@ -4,6 +4,7 @@
 #include "common/bytes.h"
 #include "common/cfile.h"
 #include "common/file_name.h"
+#include "common/same_file.h"
 #include "sound/sscf_format.h"
 #include "sound/vag_convert.h"
 
@@ -46,13 +47,19 @@ public:
             blocksLeft = 0;
     }
 
-    // Reads the next block into the buffer; false when the copy has no block left.
+    // Reads the next block into the buffer; false when the copy has no block left or the
+    // read failed.
     bool next()
     {
         if (blocksLeft == 0)
             return false;
         uchar block[16];
         const size_t got = std::fread(block, 1, sizeof block, archive);
+        if (got < sizeof block && std::ferror(archive)) {
+            failed = true;
+            blocksLeft = 0;
+            return false;
+        }
         std::memcpy(buffer.bytes, block, got);
         --blocksLeft;
         if (got < sizeof block)
@@ -66,8 +73,10 @@ public:
         if (blocksLeft > 0) {
             const long from = std::ftell(archive);
             const qint64 copied = copyBlocks(archive, out, buffer, blocksLeft);
-            if (copied < 0)
+            if (copied < 0) {
+                failed = true;
                 return;
+            }
             blocksLeft -= quint64(copied);
             if (std::ftell(archive) - from < copied * 16)
                 blocksLeft = 0; // its last block was partial
@@ -76,6 +85,9 @@ public:
         if (next())
             std::fwrite(buffer.bytes, 1, sizeof buffer.bytes, out);
     }
+
+    // A read or write of the copy failed: what it wrote is not the sound.
+    bool failed = false;
 
 private:
     std::FILE *archive;
@@ -154,6 +166,9 @@ bool sscfExtract(QString sscf, bool raw)
             count = sscf::kEntryHeaderSize + bodySize;
         }
 
+        // An archive picked from its own extraction folder is never written over.
+        if (sameFile(path, sscf))
+            continue;
         CFile out = openFile(path, "wb");
         if (!out)
             continue; // its number stays used
@@ -162,9 +177,9 @@ bool sscfExtract(QString sscf, bool raw)
             copy.writeRest(out.get());
         else
             writeVagFile(copy, buffer, out.get());
-        // A sound cut short (a full disk) must not stay: a rebuild would take it for the
-        // sound, where without it the entry is carried over as it was.
-        if (std::ferror(out.get()) || !out.close())
+        // A sound cut short (a full disk, an unreadable archive) must not stay: a rebuild would
+        // take it for the sound, where without it the entry is carried over as it was.
+        if (copy.failed || std::ferror(out.get()) || !out.close())
             QFile::remove(path);
     }
     return true;

@@ -4,19 +4,19 @@
 #include "common/bytes.h"
 #include "common/cfile.h"
 #include "common/file_copy.h"
+#include "common/same_file.h"
 #include "sound/sscf_format.h"
 #include "sound/vag_convert.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-// The archive's copy, made before anything is written: everything the rebuild reads of the
-// archive comes from it, and it puts the archive back when the rebuild cannot finish.
-const QString kCache = QStringLiteral("cache.tmp");
+const QString kCache = QString::fromLatin1(kInsertCache);
 
 // The three header fields end here; the entry table must lie behind them.
 constexpr quint64 kHeaderEnd = sscf::kEntryTableEndAt + 4;
@@ -59,14 +59,39 @@ bool writeZeros(std::FILE *out, quint64 bytes)
     return true;
 }
 
-// Copies the archive to "cache.tmp", which must not exist, with the archive's rights: the copy
-// may have to take the archive's place.
-bool makeCache(const QString &sscf)
+// True when the file `part` holds nothing that `whole` does not: the same bytes, or the first
+// bytes of them.
+bool isStartOf(const QString &part, const QString &whole)
 {
-    if (copyToNewFile(sscf, kCache))
-        return true;
-    QFile::remove(kCache);
-    return false;
+    QFile a(part);
+    QFile b(whole);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() > b.size())
+        return false;
+    std::vector<char> left(kCopyChunk);
+    std::vector<char> right(kCopyChunk);
+    for (;;) {
+        const qint64 got = a.read(left.data(), qint64(left.size()));
+        if (got <= 0)
+            return got == 0;
+        if (b.read(right.data(), got) != got || std::memcmp(left.data(), right.data(), size_t(got)))
+            return false;
+    }
+}
+
+// A "cache.tmp" left by an earlier run that was stopped, or whose archive could not be put back,
+// is the only good copy of that archive. It may only go when it holds nothing the archive does
+// not: the archive's bytes, or a copy of them that stopped part way.
+qint32 clearLeftoverCache(const QString &sscf)
+{
+    const QFileInfo leftover(kCache);
+    if (!leftover.exists() && !leftover.isSymLink())
+        return 0;
+    // Not a copy this tool made: nothing to compare, and nothing of ours to remove.
+    if (leftover.isSymLink() || !leftover.isFile())
+        return kInsertFailed;
+    if (!isStartOf(kCache, sscf))
+        return kInsertCacheHeld;
+    return QFile::remove(kCache) ? 0 : kInsertFailed;
 }
 
 struct Table
@@ -111,7 +136,8 @@ public:
     {
     }
 
-    // False when a write failed or the archive would reach the size the tools cannot open.
+    // False when a read or write failed or the archive would reach the size the tools cannot
+    // open.
     bool writeAll(Table &table)
     {
         length = table.slotValues[0];
@@ -124,7 +150,7 @@ public:
             if (!writeEntry(slot, slot) || length >= quint64(kMaxInputSize))
                 return false;
         }
-        return true;
+        return !std::ferror(cache);
     }
 
     // The rebuilt length: the first slot's offset plus every block written.
@@ -157,23 +183,31 @@ private:
         }
         slot = quint32(offset);
 
-        const bool convert = !atrac3 && !raw;
-        if (convert) {
+        if (atrac3 || raw) {
+            CFile in = openFile(sound, "rb");
+            return writeSound(in, atrac3, offset, at, bodySize);
+        }
+        // Only a converted file made here is this sound: one of an earlier run that stopped
+        // part way is not, and is left alone.
+        if (!vagConvert(sound, false)) {
             // A sound that is there but cannot be converted (no room for the converted file)
             // must not silently leave the old sound in its place.
-            if (!vagConvert(sound, false) && openFile(sound, "rb"))
+            if (openFile(sound, "rb"))
                 return false;
-            sound = convertedFileOf(sound);
+            CFile none;
+            return writeSound(none, atrac3, offset, at, bodySize);
         }
-        const bool ok = writeSound(sound, atrac3, offset, at, bodySize);
-        if (convert)
-            QFile::remove(sound);
+        const QString converted = convertedFileOf(sound);
+        CFile in = openFile(converted, "rb");
+        const bool ok = writeSound(in, atrac3, offset, at, bodySize);
+        in.close();
+        QFile::remove(converted);
         return ok;
     }
 
-    bool writeSound(const QString &sound, bool atrac3, quint64 offset, quint32 at, quint32 bodySize)
+    // Writes the sound from `in`, or carries the entry over when it did not open.
+    bool writeSound(const CFile &in, bool atrac3, quint64 offset, quint32 at, quint32 bodySize)
     {
-        CFile in = openFile(sound, "rb");
         if (!in) {
             // Carried over as it stands in the cache copy: the ATRAC3 body behind the header
             // written already, or the whole VAG entry; whole blocks, ending at the cache's end.
@@ -211,8 +245,10 @@ private:
 
 // Puts the cache copy's bytes back into the archive. In place first: that keeps the archive's
 // own file (its rights, its links) and never leaves its path empty. Should that fail, the copy
-// takes the archive's place. "cache.tmp" is gone only once the archive holds its bytes again;
-// until then it is the user's copy of the archive.
+// takes the archive's place by a rename, which on one file system swaps the whole file in at
+// once; across file systems it fails, as a copy there could stop part way and leave the path
+// holding neither. "cache.tmp" is gone only once the archive holds its bytes again; until then
+// it is the user's copy of the archive.
 bool restoreArchive(const QString &sscf)
 {
     QFile cache(kCache);
@@ -228,9 +264,9 @@ bool restoreArchive(const QString &sscf)
         QFile::remove(kCache);
         return true;
     }
-    if (QFile::exists(sscf) && !QFile::remove(sscf))
-        return false;
-    return QFile(kCache).rename(sscf);
+    const QString target = QFileInfo(sscf).canonicalFilePath();
+    return !target.isEmpty() && std::rename(QFile::encodeName(kCache).constData(),
+                                            QFile::encodeName(target).constData()) == 0;
 }
 
 // The archive is still as it was: the copy is of no more use.
@@ -239,7 +275,13 @@ qint32 refuse(CFile &archive, CFile &cache)
     archive.close();
     cache.close();
     QFile::remove(kCache);
-    return -1;
+    return kInsertFailed;
+}
+
+// After the archive was written: its bytes back from the copy, and `result` when that worked.
+qint32 putBack(const QString &sscf, qint32 result)
+{
+    return restoreArchive(sscf) ? result : kInsertNotPutBack;
 }
 
 } // namespace
@@ -248,13 +290,13 @@ qint32 sscfInsert(QString sscf, QString folder, quint32 size, bool raw)
 {
     // Without the archive, "cache.tmp" may be all that is left of it after a failed restore:
     // leave it alone. And never take the archive itself for its own copy.
-    const QFileInfo archiveInfo(sscf);
-    if (!archiveInfo.exists() ||
-        archiveInfo.canonicalFilePath() == QFileInfo(kCache).canonicalFilePath())
-        return -1;
-    QFile::remove(kCache);
-    if (!makeCache(sscf))
-        return -1;
+    if (!QFileInfo::exists(sscf) || sameFile(sscf, kCache))
+        return kInsertFailed;
+    if (const qint32 refused = clearLeftoverCache(sscf))
+        return refused;
+    // With the archive's rights: the copy may have to take the archive's place.
+    if (!copyToNewFile(sscf, kCache))
+        return kInsertFailed;
 
     CFile archive = openFile(sscf, "rb+");
     CFile cache = openFile(kCache, "rb");
@@ -267,15 +309,19 @@ qint32 sscfInsert(QString sscf, QString folder, quint32 size, bool raw)
     if (size == 0 && table.storedSize > 2 * cacheLength + kStoredSizeBeyondFile)
         return refuse(archive, cache);
     const quint32 target = size != 0 ? size : table.storedSize;
-    if (target >= quint64(kMaxInputSize))
-        return refuse(archive, cache); // an archive the tools could not open again
+    // The zeros up to the target go in whole blocks from the first entry on: an archive that
+    // reached 2 GiB that way could not be opened again.
+    const quint64 start = table.slotValues[0];
+    if (target >= quint64(kMaxInputSize) ||
+        (target > start && start + sscf::roundUpToBlock(target - start) >= quint64(kMaxInputSize)))
+        return refuse(archive, cache);
 
     EntryWriter writer(archive.get(), cache.get(), folder, raw);
     bool ok = writer.writeAll(table);
     cache.close();
     if (ok && writer.length > target) {
         archive.close();
-        return restoreArchive(sscf) ? qint32(writer.length - target) : -1;
+        return putBack(sscf, qint32(writer.length - target));
     }
 
     // The new slots and size, then zero blocks up to the target.
@@ -291,10 +337,8 @@ qint32 sscfInsert(QString sscf, QString folder, quint32 size, bool raw)
     // Cut in place: the archive never has to fit in memory or twice on the disk.
     if (ok && target < table.storedSize)
         ok = QFile::resize(sscf, target);
-    if (!ok) {
-        restoreArchive(sscf);
-        return -1;
-    }
+    if (!ok)
+        return putBack(sscf, kInsertFailed);
     QFile::remove(kCache);
     return 0;
 }

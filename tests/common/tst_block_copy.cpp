@@ -76,6 +76,7 @@ private slots:
     void withoutFileDescriptor_data();
     void withoutFileDescriptor();
     void writeErrorGivesMinusOne();
+    void readErrorGivesMinusOne();
 };
 
 void BlockCopyTest::worked_data()
@@ -284,6 +285,24 @@ void BlockCopyTest::writeErrorGivesMinusOne()
     QVERIFY(in && out);
     Block16 buffer;
     QCOMPARE(copyBlocks(in.get(), out.get(), buffer), qint64(-1));
+}
+
+// A read that fails is no end of the input: nothing of it is written.
+void BlockCopyTest::readErrorGivesMinusOne()
+{
+    WorkDir work;
+    // The process's own memory reads with an I/O error at address 0.
+    std::FILE *mem = std::fopen("/proc/self/mem", "rb");
+    if (!mem)
+        QSKIP("needs /proc/self/mem");
+    CFile in(mem);
+    CFile out = openFile(work.path("out.bin"), "wb");
+    QVERIFY(out);
+    Block16 buffer;
+    setBuffer(buffer, kStale);
+    QCOMPARE(copyBlocks(in.get(), out.get(), buffer), qint64(-1));
+    QVERIFY(out.close());
+    QCOMPARE(readFile(work.path("out.bin")), QByteArray());
 }
 
 QTEST_MAIN(BlockCopyTest)
