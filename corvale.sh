@@ -17,6 +17,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core)
 # The fuzz targets: clang and its libFuzzer runtime.
 fuzz_packages=(clang libclang-rt-14-dev)
+# The fault tests' small copy-on-write disk, an XFS image that they mount (as root).
+test_packages=(xfsprogs)
 
 install_missing() {
     local missing=() p
@@ -51,12 +53,12 @@ run)
     exec "$root/build-release/corvale"
     ;;
 test)
-    install_missing
+    install_missing "${test_packages[@]}"
     build build -DCMAKE_BUILD_TYPE=Debug
     run_tests build
     ;;
 test-sanitized)
-    install_missing
+    install_missing "${test_packages[@]}"
     build build-sanitized -DCMAKE_BUILD_TYPE=Debug -DCORVALE_SANITIZE=ON
     UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitized
     ;;
