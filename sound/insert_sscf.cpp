@@ -1,5 +1,6 @@
 #include "sound/insert_sscf.h"
 
+#include "common/fit_texts.h"
 #include "sound/sscf_insert.h"
 #include "ui_insert_sscf.h"
 
@@ -34,6 +35,9 @@ QString cachePath()
 Insert_sscf::Insert_sscf(QWidget *parent) : QDialog(parent), ui(new Ui::Insert_sscf)
 {
     ui->setupUi(this);
+    // The form's fixed size suits the font it was drawn with; where the font in use needs more
+    // room for a text, the window grows to show it whole.
+    growToFitTexts(*this);
 }
 
 Insert_sscf::~Insert_sscf()

@@ -1,5 +1,6 @@
 #include "sound/shrink.h"
 
+#include "common/fit_texts.h"
 #include "sound/sound_shrink.h"
 #include "ui_shrink.h"
 
@@ -8,6 +9,9 @@
 shrink::shrink(QWidget *parent) : QDialog(parent), ui(new Ui_shrink)
 {
     ui->setupUi(this);
+    // The form's fixed size suits the font it was drawn with; where the font in use needs more
+    // room for a text, the window grows to show it whole.
+    growToFitTexts(*this);
 }
 
 shrink::~shrink()

@@ -43,11 +43,20 @@ private slots:
 
 void MainWindowTest::fixedSizeAndTitle()
 {
+    // The form fixes 400 x 160; the window keeps a fixed size, grown where the font in use needs
+    // more room for a text (tst_window_texts_fit checks by how much).
+    QWidget form;
+    Ui::txa_ui ui;
+    ui.setupUi(&form);
+    QCOMPARE(form.size(), QSize(400, 160));
+    QCOMPARE(form.minimumSize(), QSize(400, 160));
+    QCOMPARE(form.maximumSize(), QSize(400, 160));
+
     txa_ui window;
     QCOMPARE(window.objectName(), QStringLiteral("txa_ui"));
-    QCOMPARE(window.size(), QSize(400, 160));
-    QCOMPARE(window.minimumSize(), QSize(400, 160));
-    QCOMPARE(window.maximumSize(), QSize(400, 160));
+    QCOMPARE(window.minimumSize(), window.size());
+    QCOMPARE(window.maximumSize(), window.size());
+    QVERIFY(window.width() >= 400 && window.height() >= 160);
     QCOMPARE(window.windowTitle(), QStringLiteral("Corvale v0.6.4, by Ostrevin"));
     QVERIFY(window.isWindow());
 }

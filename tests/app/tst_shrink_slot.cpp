@@ -111,9 +111,10 @@ void ShrinkSlotTest::shrinksEachPickedFile()
     QVERIFY(state.isShrink);
     QCOMPARE(state.parent, &window);
     QCOMPARE(state.type, Qt::Tool);
-    QCOMPARE(state.size, QSize(210, 71));
-    QCOMPARE(state.minimumSize, QSize(210, 71));
-    QCOMPARE(state.maximumSize, QSize(210, 71));
+    const QSize fixedSize = shrink().size(); // the form's, or larger where a text needs it
+    QCOMPARE(state.size, fixedSize);
+    QCOMPARE(state.minimumSize, fixedSize);
+    QCOMPARE(state.maximumSize, fixedSize);
     QCOMPARE(state.count, 0);
     QVERIFY(state.dialog.isNull());
     QCOMPARE(script.seen.size(), 2);

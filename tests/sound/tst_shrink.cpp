@@ -28,9 +28,17 @@ private slots:
 
 void ShrinkDialogTest::fixedSizeAndTitle()
 {
+    // The form fixes 210 x 71; the dialog keeps a fixed size, grown where the font in use needs
+    // more room for a text (tst_window_texts_fit checks by how much).
+    QDialog form;
+    Ui_shrink ui;
+    ui.setupUi(&form);
+    verifyFixedSize(form, QSize(210, 71));
+
     shrink dialog;
     QCOMPARE(dialog.objectName(), QStringLiteral("shrink"));
-    verifyFixedSize(dialog, QSize(210, 71));
+    verifyFixedSize(dialog, dialog.size());
+    QVERIFY(dialog.width() >= 210 && dialog.height() >= 71);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Sound shrinker"));
     QCOMPARE(dialog.parentWidget(), nullptr);
 }

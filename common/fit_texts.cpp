@@ -1,0 +1,48 @@
+#include "common/fit_texts.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
+#include <QWidget>
+
+namespace {
+
+// Lays the window's widgets out as they would be at `size` and tells whether a label or a button
+// then gets less than its size hint across (or down, for Qt::Vertical).
+bool textCutAt(QWidget &window, QSize size, Qt::Orientation orientation)
+{
+    window.layout()->setGeometry(
+        QRect(QPoint(0, 0), size).marginsRemoved(window.contentsMargins()));
+    const QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        if (!qobject_cast<const QLabel *>(widget) && !qobject_cast<const QAbstractButton *>(widget))
+            continue;
+        const QSize hint = widget->sizeHint();
+        const bool cut = orientation == Qt::Horizontal ? widget->width() < hint.width()
+                                                       : widget->height() < hint.height();
+        if (cut)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void growToFitTexts(QWidget &window)
+{
+    QLayout *layout = window.layout();
+    layout->activate();
+    // At the layout's minimum size every widget gets its minimum size, which for a label or a
+    // button without word wrap is its size hint: no need to grow further.
+    const QSize bound = layout->totalMinimumSize();
+    QSize size = window.size();
+    // One pixel at a time, so the first size at which the texts fit is the one kept. A box
+    // layout's widths do not depend on its height, so width and height are found apart.
+    while (size.width() < bound.width() && textCutAt(window, size, Qt::Horizontal))
+        size.rwidth() += 1;
+    while (size.height() < bound.height() && textCutAt(window, size, Qt::Vertical))
+        size.rheight() += 1;
+    if (size != window.size())
+        window.setFixedSize(size);
+    layout->setGeometry(window.contentsRect());
+}

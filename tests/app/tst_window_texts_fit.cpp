@@ -1,0 +1,48 @@
+#include "sound/insert_sscf.h"
+#include "sound/shrink.h"
+#include "texts_fit.h"
+#include "txa_ui.h"
+
+#include <QtTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(MakeWindow)
+
+namespace {
+
+template <class Window> MakeWindow make()
+{
+    return [] { return std::unique_ptr<QWidget>(std::make_unique<Window>()); };
+}
+
+} // namespace
+
+// Each fixed-size window, shown at the font in use here, shows its labels and buttons whole and
+// is no larger than its design, or than its texts need where the design is too small for them.
+class WindowTextsFitTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void textsShowWhole_data();
+    void textsShowWhole();
+};
+
+void WindowTextsFitTest::textsShowWhole_data()
+{
+    QTest::addColumn<MakeWindow>("make");
+    QTest::addColumn<QSize>("design");
+    QTest::newRow("txa_ui") << make<txa_ui>() << QSize(400, 160);
+    QTest::newRow("Insert_sscf") << make<Insert_sscf>() << QSize(200, 96);
+    QTest::newRow("shrink") << make<shrink>() << QSize(210, 71);
+}
+
+void WindowTextsFitTest::textsShowWhole()
+{
+    QFETCH(MakeWindow, make);
+    QFETCH(QSize, design);
+    verifyTextsFit(make, design);
+}
+
+QTEST_MAIN(WindowTextsFitTest)
+#include "tst_window_texts_fit.moc"
