@@ -288,9 +288,10 @@ qint32 putBack(const QString &sscf, qint32 result)
 
 qint32 sscfInsert(QString sscf, QString folder, quint32 size, bool raw)
 {
-    // Without the archive, "cache.tmp" may be all that is left of it after a failed restore:
-    // leave it alone. And never take the archive itself for its own copy.
-    if (!QFileInfo::exists(sscf) || sameFile(sscf, kCache))
+    // Only a regular file is an archive (a pipe would hang the copy). Without the archive,
+    // "cache.tmp" may be all that is left of it: leave it alone. And never take the archive
+    // itself for its own copy.
+    if (!QFileInfo(sscf).isFile() || sameFile(sscf, kCache))
         return kInsertFailed;
     if (const qint32 refused = clearLeftoverCache(sscf))
         return refused;
