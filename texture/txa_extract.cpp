@@ -3,15 +3,17 @@
 #include "common/block_copy.h"
 #include "common/bytes.h"
 #include "common/cfile.h"
+#include "common/file_copy.h"
 #include "common/file_name.h"
+#include "common/same_file.h"
 #include "texture/tim2_format.h"
 #include "texture/txa_frames.h"
 #include "texture/txa_pixels.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLatin1String>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -20,6 +22,27 @@ QString templateCaption(const TxaTexture &texture)
     const QString name =
         texture.animationCount > 0 ? txaAnimationName(texture.animations[0]) : QString();
     return QLatin1String("Select the \"") + name + QLatin1String("\" TIM2 texture to animate");
+}
+
+// True when the walk of `texture` writes over the file at `path`.
+bool amongFrameFiles(const TxaTexture &texture, const QString &folder, const QString &path)
+{
+    bool among = false;
+    walkTxaFrames(texture, [&](const TxaAnimation &animation, quint64 index, quint64) {
+        among = among || sameFile(txaFramePath(folder, txaAnimationName(animation), index), path);
+    });
+    return among;
+}
+
+// Copies the template at `path` into `copy`, a new file of its own, and opens the copy for
+// reading; an empty stream when that fails.
+CFile openCopy(const QString &path, QTemporaryFile &copy)
+{
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly) || !copy.open() || !copyRestOfFile(source, copy) ||
+        !copy.flush())
+        return CFile();
+    return openFile(copy.fileName(), "rb");
 }
 
 } // namespace
@@ -38,9 +61,18 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
         const QString templatePath = templateFor(templateCaption(texture));
         if (templatePath.isEmpty())
             continue;
+        // Declared first, so that it is removed only once the stream reading it is closed.
+        QTemporaryFile templateCopy(folder + QLatin1String("/template-XXXXXX.tmp"));
         CFile templateFile = openFile(templatePath, "rb");
         if (!templateFile)
             continue;
+        // A template that is one of the frame files would be replaced while it is still read:
+        // the frames are made from a copy of it instead, or not at all.
+        if (amongFrameFiles(texture, folder, templatePath)) {
+            templateFile = openCopy(templatePath, templateCopy);
+            if (!templateFile)
+                continue;
+        }
         uchar header[tim2::kHeaderSize] = {}; // a short template leaves zero bytes
         std::fread(header, 1, sizeof header, templateFile.get());
         const quint64 pixelCount =
@@ -48,17 +80,11 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
         const quint64 pixelBlocks = (pixelCount + 15) / 16;
         const quint64 tailAt = quint64(tim2::kPixelsAt) + pixelCount;
         const quint64 templateSize = quint64(txaStreamSize(templateFile.get()));
-        const QFileInfo templateInfo(templatePath);
-        const QString templateName = templateInfo.fileName();
 
         QDir().mkdir(folder);
         walkTxaFrames(texture, [&](const TxaAnimation &animation, quint64 index,
                                    quint64 pixelOffset) {
             const QString framePath = txaFramePath(folder, txaAnimationName(animation), index);
-            // A template picked among earlier frame files must not be emptied while in use.
-            if (fileNameOf(framePath).compare(templateName, Qt::CaseInsensitive) == 0 &&
-                QFileInfo(framePath) == templateInfo)
-                return;
             CFile frame = openFile(framePath, "wb");
             if (!frame)
                 return;
