@@ -75,6 +75,9 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
         }
         uchar header[tim2::kHeaderSize] = {}; // a short template leaves zero bytes
         std::fread(header, 1, sizeof header, templateFile.get());
+        // A template that cannot be read is treated as one that cannot be opened.
+        if (std::ferror(templateFile.get()))
+            continue;
         const quint64 pixelCount =
             quint64(getLe16(header + tim2::kWidthAt)) * getLe16(header + tim2::kHeightAt);
         const quint64 pixelBlocks = (pixelCount + 15) / 16;
@@ -89,14 +92,17 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
             if (!frame)
                 return;
             std::fwrite(header, 1, sizeof header, frame.get());
+            bool copied = true;
             // The copy ends with the block that reaches the archive's end.
             if (pixelOffset < archiveSize && std::fseek(archive, long(pixelOffset), SEEK_SET) == 0)
-                pixels.copy(archive, frame.get(), pixelBlocks);
-            if (tailAt < templateSize &&
+                copied = pixels.copy(archive, frame.get(), pixelBlocks);
+            if (copied && tailAt < templateSize &&
                 std::fseek(templateFile.get(), long(tailAt), SEEK_SET) == 0)
-                copyBlocks(templateFile.get(), frame.get(), pixels.buffer);
-            // A frame file cut short (a full disk) must not stay to be inserted as the frame.
-            if (std::ferror(frame.get()) || !frame.close())
+                copied = copyBlocks(templateFile.get(), frame.get(), pixels.buffer) >= 0;
+            // A frame file cut short (a read error, a full disk) must not stay to be inserted as
+            // the frame. Closed before it is removed, which Windows requires.
+            copied = copied && !std::ferror(frame.get());
+            if (!frame.close() || !copied)
                 QFile::remove(framePath);
         });
     }

@@ -147,6 +147,10 @@ void TxaExtractTest::skippedTexture_data()
     QTest::newRow("cancelled") << QString() << qint64(-1);
     QTest::newRow("cannot be opened") << QStringLiteral("missing.tm2") << qint64(-1);
     QTest::newRow("of 2 GiB") << QStringLiteral("big.tm2") << (qint64(1) << 31);
+#ifdef Q_OS_LINUX
+    // Opens as an empty regular file, but its first read fails.
+    QTest::newRow("cannot be read") << QStringLiteral("/proc/self/mem") << qint64(-1);
+#endif
 }
 
 void TxaExtractTest::skippedTexture()
@@ -154,6 +158,12 @@ void TxaExtractTest::skippedTexture()
     QFETCH(QString, middleTemplate);
     QFETCH(qint64, middleSize);
     WorkDir work;
+    if (middleTemplate == "/proc/self/mem") {
+        QFile mem(middleTemplate);
+        char byte;
+        if (!mem.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || mem.read(&byte, 1) != -1)
+            QSKIP("/proc/self/mem is not unreadable at its start here");
+    }
     if (middleSize >= 0) {
         // Were it read, its tail would lie beyond its end: a failure stays small.
         QFile big(middleTemplate);
@@ -165,10 +175,12 @@ void TxaExtractTest::skippedTexture()
         b.texture({{"t" + QByteArray::number(seed), {b.pixels(pattern(64, seed))}}});
     QVERIFY(writeFile("a.TXA", b.build()));
     QVERIFY(writeFile("t.tm2", plainTemplate()));
+    QVERIFY(writeFile(kFolder + "/t2.tm2", "from an earlier run"));
 
     QCOMPARE(extractArchive("a.TXA", {"t.tm2", middleTemplate, "t.tm2"}),
              QStringList({captionFor("t1"), captionFor("t2"), captionFor("t3")}));
-    QCOMPARE(filesIn(kFolder), QStringList({"t1.tm2", "t3.tm2"}));
+    QCOMPARE(filesIn(kFolder), QStringList({"t1.tm2", "t2.tm2", "t3.tm2"}));
+    QCOMPARE(readFile(kFolder + "/t2.tm2"), QByteArray("from an earlier run"));
     QCOMPARE(readFile(kFolder + "/t3.tm2"), withPixels(plainTemplate(), pattern(64, 3)));
 }
 
