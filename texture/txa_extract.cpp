@@ -3,15 +3,17 @@
 #include "common/block_copy.h"
 #include "common/bytes.h"
 #include "common/cfile.h"
+#include "common/file_copy.h"
 #include "common/file_name.h"
+#include "common/same_file.h"
 #include "texture/tim2_format.h"
 #include "texture/txa_frames.h"
 #include "texture/txa_pixels.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLatin1String>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -20,6 +22,27 @@ QString templateCaption(const TxaTexture &texture)
     const QString name =
         texture.animationCount > 0 ? txaAnimationName(texture.animations[0]) : QString();
     return QLatin1String("Select the \"") + name + QLatin1String("\" TIM2 texture to animate");
+}
+
+// True when the walk of `texture` writes over the file at `path`.
+bool amongFrameFiles(const TxaTexture &texture, const QString &folder, const QString &path)
+{
+    bool among = false;
+    walkTxaFrames(texture, [&](const TxaAnimation &animation, quint64 index, quint64) {
+        among = among || sameFile(txaFramePath(folder, txaAnimationName(animation), index), path);
+    });
+    return among;
+}
+
+// Copies the template at `path` into `copy`, a new file of its own, and opens the copy for
+// reading; an empty stream when that fails.
+CFile openCopy(const QString &path, QTemporaryFile &copy)
+{
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly) || !copy.open() || !copyRestOfFile(source, copy) ||
+        !copy.flush())
+        return CFile();
+    return openFile(copy.fileName(), "rb");
 }
 
 } // namespace
@@ -38,39 +61,48 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
         const QString templatePath = templateFor(templateCaption(texture));
         if (templatePath.isEmpty())
             continue;
+        // Declared first, so that it is removed only once the stream reading it is closed.
+        QTemporaryFile templateCopy(folder + QLatin1String("/template-XXXXXX.tmp"));
         CFile templateFile = openFile(templatePath, "rb");
         if (!templateFile)
             continue;
+        // A template that is one of the frame files would be replaced while it is still read:
+        // the frames are made from a copy of it instead, or not at all.
+        if (amongFrameFiles(texture, folder, templatePath)) {
+            templateFile = openCopy(templatePath, templateCopy);
+            if (!templateFile)
+                continue;
+        }
         uchar header[tim2::kHeaderSize] = {}; // a short template leaves zero bytes
         std::fread(header, 1, sizeof header, templateFile.get());
+        // A template that cannot be read is treated as one that cannot be opened.
+        if (std::ferror(templateFile.get()))
+            continue;
         const quint64 pixelCount =
             quint64(getLe16(header + tim2::kWidthAt)) * getLe16(header + tim2::kHeightAt);
         const quint64 pixelBlocks = (pixelCount + 15) / 16;
         const quint64 tailAt = quint64(tim2::kPixelsAt) + pixelCount;
         const quint64 templateSize = quint64(txaStreamSize(templateFile.get()));
-        const QFileInfo templateInfo(templatePath);
-        const QString templateName = templateInfo.fileName();
 
         QDir().mkdir(folder);
         walkTxaFrames(texture, [&](const TxaAnimation &animation, quint64 index,
                                    quint64 pixelOffset) {
             const QString framePath = txaFramePath(folder, txaAnimationName(animation), index);
-            // A template picked among earlier frame files must not be emptied while in use.
-            if (fileNameOf(framePath).compare(templateName, Qt::CaseInsensitive) == 0 &&
-                QFileInfo(framePath) == templateInfo)
-                return;
             CFile frame = openFile(framePath, "wb");
             if (!frame)
                 return;
             std::fwrite(header, 1, sizeof header, frame.get());
+            bool copied = true;
             // The copy ends with the block that reaches the archive's end.
             if (pixelOffset < archiveSize && std::fseek(archive, long(pixelOffset), SEEK_SET) == 0)
-                pixels.copy(archive, frame.get(), pixelBlocks);
-            if (tailAt < templateSize &&
+                copied = pixels.copy(archive, frame.get(), pixelBlocks);
+            if (copied && tailAt < templateSize &&
                 std::fseek(templateFile.get(), long(tailAt), SEEK_SET) == 0)
-                copyBlocks(templateFile.get(), frame.get(), pixels.buffer);
-            // A frame file cut short (a full disk) must not stay to be inserted as the frame.
-            if (std::ferror(frame.get()) || !frame.close())
+                copied = copyBlocks(templateFile.get(), frame.get(), pixels.buffer) >= 0;
+            // A frame file cut short (a read error, a full disk) must not stay to be inserted as
+            // the frame. Closed before it is removed, which Windows requires.
+            copied = copied && !std::ferror(frame.get());
+            if (!frame.close() || !copied)
                 QFile::remove(framePath);
         });
     }

@@ -39,7 +39,8 @@ void insertTxaFrames(std::FILE *archive, const QString &folder, const TxaTables 
                 blocks = (width * height + 15) / 16;
                 sizeKnown = true;
             }
-            // Written in place: the archive never grows.
+            // Written in place: the archive never grows. A frame file that cannot be read stops
+            // its frame without the block that the failed read cut.
             if (pixelOffset < archiveSize &&
                 std::fseek(frame.get(), tim2::kPixelsAt, SEEK_SET) == 0 &&
                 std::fseek(archive, long(pixelOffset), SEEK_SET) == 0)

@@ -82,6 +82,7 @@ class TxaSlotsTest : public QObject
 private slots:
     void extractButton();
     void extractionOnlyReadsTheArchive();
+    void templateFromAnEarlierExtraction();
     void insertButton();
     void insertOnReadOnlyArchiveDoesNothing();
     void cancelled_data();
@@ -155,6 +156,44 @@ void TxaSlotsTest::extractionOnlyReadsTheArchive()
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(mode, int(O_RDONLY));
     QCOMPARE(openAccessMode(work.path("a.TXA")), -1);
+}
+
+// The template picked among the frame files of an earlier extraction of a changed archive:
+// each frame file is that template, as it was before the run, with the new archive's pixels.
+void TxaSlotsTest::templateFromAnEarlierExtraction()
+{
+    WorkDir work;
+    const auto archive = [](char seed) {
+        TxaBuilder b;
+        const quint32 o1 = b.pixels(pattern(64, seed)), o2 = b.pixels(pattern(64, seed + 1)),
+                      o3 = b.pixels(pattern(64, seed + 2));
+        return b.texture({{"walk", {o1, o2}}, {"idle", {o3}}}).build();
+    };
+    QVERIFY(writeFile("in/a.TXA", archive(1)));
+    QVERIFY(writeFile("in/t.tm2", plainTemplate()));
+    txa_ui window;
+    window.show();
+    {
+        ModalScript script;
+        script.chooseFile(work.path("in/a.TXA")).chooseFile(work.path("in/t.tm2"));
+        QVERIFY(clickButton(&window, "extract"));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+    }
+    const QString picked = work.path(kFolder + "/walk (2).tm2");
+    const QByteArray before = readFile(picked);
+    QVERIFY(writeFile("in/a.TXA", archive(40)));
+
+    ModalScript script;
+    script.chooseFile(work.path("in/a.TXA")).chooseFile(picked);
+    QVERIFY(clickButton(&window, "extract"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(QDir(kFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             QStringList({"idle.tm2", "walk (2).tm2", "walk.tm2"}));
+    QCOMPARE(readFile(kFolder + "/walk.tm2"), withPixels(before, pattern(64, 40)));
+    QCOMPARE(readFile(kFolder + "/walk (2).tm2"), withPixels(before, pattern(64, 41)));
+    QCOMPARE(readFile(kFolder + "/idle.tm2"), withPixels(before, pattern(64, 42)));
 }
 
 void TxaSlotsTest::insertButton()

@@ -64,6 +64,7 @@ private slots:
 
     void extractFullDisk_data();
     void extractFullDisk();
+    void extractTemplateCopyFails();
     void extractReadOnlyArchive();
     void extractFolderCannotBeMade();
     void extractUnwritableWorkDir();
@@ -169,6 +170,31 @@ void TextureFaultsTest::extractFullDisk()
     }
     expected.sort();
     QCOMPARE(entriesBelow(work.path()), expected);
+}
+
+// The template is a frame file of an earlier run, and no copy of it can be made to read from
+// while the frames are replaced: the texture is skipped, so every earlier frame file stays as
+// it was, and no part of the copy is left.
+void TextureFaultsTest::extractTemplateCopyFails()
+{
+    WorkDir work;
+    const TxaFixture f;
+    QVERIFY(writeFile("a.TXA", f.archive));
+    QVERIFY(writeFile("t.tm2", f.templateFile));
+    QCOMPARE(extractArchive("a.TXA", {"t.tm2"}).size(), 1);
+    QByteArray changed = f.archive;
+    for (quint32 offset : f.offsets)
+        changed.replace(int(offset), 64, pattern(64, 40));
+    QVERIFY(writeFile("a.TXA", changed));
+
+    // Less than the template's 1152 bytes.
+    const int code = runUnderFault(
+        {600, false, {}}, [] { return extractArchive("a.TXA", {"TXA - a.TXA/walk.tm2"}).size(); });
+
+    QCOMPARE(code, 1);
+    QCOMPARE(entriesBelow("TXA - a.TXA"), f.names);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(readFile("TXA - a.TXA/" + f.names[2 - i]), f.frame(i));
 }
 
 // Extraction only reads the archive: a read-only one extracts in full.

@@ -5,7 +5,12 @@
 #include "work_dir.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -21,6 +26,15 @@ QByteArray plainTemplate()
 QByteArray withPixels(const QByteArray &tim2, const QByteArray &pixels)
 {
     return tim2.left(64) + pixels + tim2.mid(64 + pixels.size());
+}
+
+// Each file of `folder` (hidden ones too) by name, with its bytes.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, readFile(folder + "/" + name));
+    return files;
 }
 
 QStringList filesIn(const QString &folder)
@@ -52,6 +66,7 @@ private slots:
     void frameLargerThanACopyChunk_data();
     void frameLargerThanACopyChunk();
     void hostileNameStaysInTheFolder();
+    void templateAmongTheFrameFiles_data();
     void templateAmongTheFrameFiles();
 };
 
@@ -132,6 +147,10 @@ void TxaExtractTest::skippedTexture_data()
     QTest::newRow("cancelled") << QString() << qint64(-1);
     QTest::newRow("cannot be opened") << QStringLiteral("missing.tm2") << qint64(-1);
     QTest::newRow("of 2 GiB") << QStringLiteral("big.tm2") << (qint64(1) << 31);
+#ifdef Q_OS_LINUX
+    // Opens as an empty regular file, but its first read fails.
+    QTest::newRow("cannot be read") << QStringLiteral("/proc/self/mem") << qint64(-1);
+#endif
 }
 
 void TxaExtractTest::skippedTexture()
@@ -139,6 +158,12 @@ void TxaExtractTest::skippedTexture()
     QFETCH(QString, middleTemplate);
     QFETCH(qint64, middleSize);
     WorkDir work;
+    if (middleTemplate == "/proc/self/mem") {
+        QFile mem(middleTemplate);
+        char byte;
+        if (!mem.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || mem.read(&byte, 1) != -1)
+            QSKIP("/proc/self/mem is not unreadable at its start here");
+    }
     if (middleSize >= 0) {
         // Were it read, its tail would lie beyond its end: a failure stays small.
         QFile big(middleTemplate);
@@ -150,10 +175,12 @@ void TxaExtractTest::skippedTexture()
         b.texture({{"t" + QByteArray::number(seed), {b.pixels(pattern(64, seed))}}});
     QVERIFY(writeFile("a.TXA", b.build()));
     QVERIFY(writeFile("t.tm2", plainTemplate()));
+    QVERIFY(writeFile(kFolder + "/t2.tm2", "from an earlier run"));
 
     QCOMPARE(extractArchive("a.TXA", {"t.tm2", middleTemplate, "t.tm2"}),
              QStringList({captionFor("t1"), captionFor("t2"), captionFor("t3")}));
-    QCOMPARE(filesIn(kFolder), QStringList({"t1.tm2", "t3.tm2"}));
+    QCOMPARE(filesIn(kFolder), QStringList({"t1.tm2", "t2.tm2", "t3.tm2"}));
+    QCOMPARE(readFile(kFolder + "/t2.tm2"), QByteArray("from an earlier run"));
     QCOMPARE(readFile(kFolder + "/t3.tm2"), withPixels(plainTemplate(), pattern(64, 3)));
 }
 
@@ -321,23 +348,85 @@ void TxaExtractTest::hostileNameStaysInTheFolder()
              QStringList({kFolder, "a.TXA", "t.tm2"}));
 }
 
-// A frame file of an earlier run chosen as the template is read, not emptied.
+void TxaExtractTest::templateAmongTheFrameFiles_data()
+{
+    QTest::addColumn<QByteArray>("tmpl"); // the template of the earlier run
+    QTest::addColumn<QString>("picked");  // its frame file then picked as the template
+    QTest::addColumn<QString>("through"); // "", "hard link" or "symbolic link" from "in/"
+    QTest::addColumn<bool>("sharedName"); // the second animation is also called "walk"
+
+    const QByteArray plain = plainTemplate();
+    QTest::newRow("the first frame") << plain << "walk.tm2"
+                                     << "" << false;
+    QTest::newRow("a later frame") << plain << "walk (2).tm2"
+                                   << "" << false;
+    QTest::newRow("written twice in the run") << plain << "walk.tm2"
+                                              << "" << true;
+    // So that the tail is read from the file itself, not from a stream's buffer.
+    const QByteArray big = tim2File(128, 128, pattern(16384, 9), pattern(20000, 7));
+    QTest::newRow("tail larger than a stream buffer") << big << "walk.tm2"
+                                                      << "" << false;
+    // The tail's only block is written whole: its last 11 bytes are the frame's own pixels.
+    QTest::newRow("tail shorter than a block")
+        << tim2File(16, 4, pattern(64, 9), pattern(5, 7)) << "idle.tm2"
+        << "" << false;
+    QTest::newRow("frame size not a multiple of 16")
+        << tim2File(17, 1, pattern(17, 9), pattern(1024, 7)) << "walk (2).tm2"
+        << "" << false;
+#ifndef Q_OS_WIN
+    QTest::newRow("through a hard link") << plain << "walk (2).tm2"
+                                         << "hard link" << false;
+#endif
+    QTest::newRow("through a symbolic link") << big << "walk.tm2"
+                                             << "symbolic link" << false;
+}
+
+// A frame file of an earlier run, picked as the template for a changed archive: every frame
+// file gets the new pixels, and is the very file that a copy of that template kept elsewhere
+// gives, to the last byte.
 void TxaExtractTest::templateAmongTheFrameFiles()
 {
+    QFETCH(QByteArray, tmpl);
+    QFETCH(QString, picked);
+    QFETCH(QString, through);
+    QFETCH(bool, sharedName);
     WorkDir work;
-    TxaBuilder b;
-    // A tail larger than a stream buffer, so that it is read from the file itself.
-    const QByteArray tmpl = tim2File(128, 128, pattern(16384, 9), pattern(20000, 7));
-    const QByteArray p1 = pattern(16384, 1), p2 = pattern(16384, 2);
-    const quint32 o1 = b.pixels(p1), o2 = b.pixels(p2);
-    QVERIFY(writeFile("a.TXA", b.texture({{"walk", {o1, o2}}}).build()));
-    QVERIFY(writeFile("t.tm2", tmpl));
-    extractArchive("a.TXA", {"t.tm2"});
-    QVERIFY(QFile::remove(kFolder + "/walk (2).tm2"));
+    const int pixelCount = qFromLittleEndian<quint16>(tmpl.constData() + 36) *
+                           qFromLittleEndian<quint16>(tmpl.constData() + 38);
+    const auto archive = [&](char seed) {
+        TxaBuilder b;
+        QList<quint32> at;
+        for (char i = 0; i < 3; ++i)
+            at << b.pixels(pattern(pixelCount, char(seed + i)));
+        return b.texture({{"walk", {at[0], at[1]}}, {sharedName ? "walk" : "idle", {at[2]}}})
+            .build();
+    };
+    QVERIFY(writeFile("a.TXA", archive(1)));
+    QVERIFY(writeFile("in/t.tm2", tmpl));
+    extractArchive("a.TXA", {"in/t.tm2"});
 
-    extractArchive("a.TXA", {kFolder + "/walk.tm2"});
-    QCOMPARE(readFile(kFolder + "/walk.tm2"), withPixels(tmpl, p1));
-    QCOMPARE(readFile(kFolder + "/walk (2).tm2"), withPixels(tmpl, p2));
+    QString templatePath = kFolder + "/" + picked;
+    if (through == "hard link") {
+#ifndef Q_OS_WIN
+        QVERIFY(::link(QFile::encodeName(templatePath).constData(), "in/link.tm2") == 0);
+#endif
+        templatePath = "in/link.tm2";
+    } else if (through == "symbolic link") {
+        QVERIFY(QFile::link(work.path(templatePath), "in/link.tm2"));
+        templatePath = "in/link.tm2";
+    }
+    const QByteArray before = readFile(templatePath);
+    QVERIFY(writeFile("a.TXA", archive(40)));
+    extractArchive("a.TXA", {templatePath});
+    const QMap<QString, QByteArray> got = contents(kFolder);
+
+    // The last frame written under the picked name: frames 0 and 1 of "walk", then frame 2.
+    const char last = picked == "walk (2).tm2" ? 41 : picked == "idle.tm2" || sharedName ? 42 : 40;
+    QCOMPARE(got.value(picked).mid(64, pixelCount), pattern(pixelCount, last));
+    QVERIFY(QDir(kFolder).removeRecursively());
+    QVERIFY(writeFile("in/copy.tm2", before));
+    extractArchive("a.TXA", {"in/copy.tm2"});
+    QCOMPARE(got, contents(kFolder));
 }
 
 QTEST_MAIN(TxaExtractTest)

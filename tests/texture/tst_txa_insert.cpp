@@ -3,6 +3,7 @@
 #include "txa_run.h"
 #include "work_dir.h"
 
+#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -32,6 +33,7 @@ private slots:
     void sharedNameTakesTheLastFile();
     void insertFromFolder_data();
     void insertFromFolder();
+    void frameFileThatCannotBeRead();
 };
 
 void TxaInsertTest::extractThenInsertChangesNothing_data()
@@ -199,6 +201,36 @@ void TxaInsertTest::insertFromFolder()
 
     QVERIFY(insertArchive("a.TXA", work.path(folder)));
     QCOMPARE(readFile("a.TXA"), expected);
+}
+
+// A frame file that opens but whose pixels cannot be read (a read error, not its end) writes
+// nothing of that frame; the frames before and after it are inserted.
+void TxaInsertTest::frameFileThatCannotBeRead()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs /proc/self/mem");
+#else
+    WorkDir work;
+    {
+        QFile mem("/proc/self/mem");
+        char byte;
+        if (!mem.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !mem.seek(64) ||
+            mem.read(&byte, 1) != -1)
+            QSKIP("/proc/self/mem is not unreadable at offset 64 here");
+    }
+    TxaBuilder b;
+    const quint32 o1 = b.pixels(pattern(64, 1)), o2 = b.pixels(pattern(64, 2));
+    const quint32 o3 = b.pixels(pattern(64, 3));
+    const QByteArray archive = b.texture({{"a", {o1, o2, o3}}}).build();
+    QVERIFY(writeFile("a.TXA", archive));
+    const QByteArray px = pattern(64, 40), pz = pattern(64, 42);
+    QVERIFY(writeFile("frames/a.tm2", frameFile(16, 4, px)));
+    QVERIFY(QFile::link("/proc/self/mem", "frames/a (2).tm2"));
+    QVERIFY(writeFile("frames/a (3).tm2", frameFile(16, 4, pz)));
+
+    QVERIFY(insertArchive("a.TXA", work.path("frames")));
+    QCOMPARE(readFile("a.TXA"), replaced(replaced(archive, o1, px), o3, pz));
+#endif
 }
 
 QTEST_MAIN(TxaInsertTest)
