@@ -1,12 +1,17 @@
 #include "txa_ui.h"
 
+#include "sound/remove_dir.h"
+
 #include <QDir>
 #include <QFile>
 
 // Sizes are summed in 32 bits on purpose: callers read the total as unsigned, which is exact
-// for any tree under 4 GiB.
+// for any tree under 4 GiB. A link adds nothing, also when `dir` is one: what it leads to lies
+// outside the folder, and may lead back into it.
 int txa_ui::getDirSize(QString dir)
 {
+    if (isLink(dir))
+        return 0;
     const QDir folder(dir);
     const QStringList entries = folder.entryList();
     if (!folder.exists())
@@ -16,6 +21,8 @@ int txa_ui::getDirSize(QString dir)
         if (entry == QLatin1String(".") || entry == QLatin1String(".."))
             continue;
         const QString child = dir + u'/' + entry;
+        if (isLink(child))
+            continue;
         if (QDir(child).exists())
             total += quint32(getDirSize(child));
         else

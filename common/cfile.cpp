@@ -1,7 +1,82 @@
 #include "common/cfile.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <sys/stat.h>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A tool reads regular files only. It may write to a character device as well: writes to the
+// null device vanish, and nothing is ever read back from an output.
+bool acceptedType(unsigned fileMode, const char *mode)
+{
+    const unsigned type = fileMode & S_IFMT;
+    return type == S_IFREG || (mode[0] != 'r' && type == S_IFCHR);
+}
+
+#ifndef Q_OS_WIN
+// The open(2) flags of a stdio mode; -1 for a mode that is none.
+int openFlags(const char *mode)
+{
+    const int access = std::strchr(mode, '+') ? O_RDWR : (mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    switch (mode[0]) {
+    case 'r':
+        return access;
+    case 'w':
+        return access | O_CREAT | O_TRUNC;
+    case 'a':
+        return access | O_CREAT | O_APPEND;
+    default:
+        return -1;
+    }
+}
+#endif
+
+CFile openChecked(const QString &path, const char *mode, bool limitSize)
+{
+    const QByteArray name = QFile::encodeName(path);
+#ifdef Q_OS_WIN
+    CFile file(std::fopen(name.constData(), mode));
+    struct _stat64 info;
+    if (!file || _fstat64(_fileno(file.get()), &info) != 0 || !acceptedType(info.st_mode, mode))
+        return CFile();
+#else
+    const int flags = openFlags(mode);
+    if (flags < 0)
+        return CFile();
+    // Without O_NONBLOCK, opening a named pipe waits until someone opens its other end. The type
+    // is then told from the open file itself, so that nothing can take the path's place between
+    // the test and the use.
+    int fd;
+    do {
+        fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return CFile();
+    struct stat info;
+    const int status = fcntl(fd, F_GETFL);
+    std::FILE *stream = nullptr;
+    if (fstat(fd, &info) == 0 && acceptedType(info.st_mode, mode) && status >= 0 &&
+        fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0)
+        stream = fdopen(fd, mode);
+    if (!stream) {
+        ::close(fd);
+        return CFile();
+    }
+    CFile file(stream);
+#endif
+    if (limitSize && mode[0] == 'r' && qint64(info.st_size) >= kMaxInputSize)
+        return CFile();
+    return file;
+}
+
+} // namespace
 
 CFile &CFile::operator=(CFile &&other) noexcept
 {
@@ -24,9 +99,10 @@ bool CFile::close()
 
 CFile openFile(const QString &path, const char *mode)
 {
-    const QByteArray name = QFile::encodeName(path);
-    CFile file(std::fopen(name.constData(), mode));
-    if (file && mode[0] == 'r' && QFileInfo(path).size() >= kMaxInputSize)
-        return CFile();
-    return file;
+    return openChecked(path, mode, true);
+}
+
+CFile openFileOfAnySize(const QString &path, const char *mode)
+{
+    return openChecked(path, mode, false);
 }

@@ -27,7 +27,13 @@ private:
     std::FILE *f = nullptr;
 };
 
-// Opens a path with the C library, through the platform's file-name encoding. When the mode
-// reads ("r..."), a file of kMaxInputSize bytes or more is refused as if it could not be
-// opened.
+// Opens a path with the C library, through the platform's file-name encoding, in a mode such as
+// "rb", "rb+" or "wb". Only a regular file opens: a folder, a named pipe, a device or a socket
+// counts as a file that cannot be opened, except that an output ("w...") may be a character
+// device such as the null device. Opening never waits, not even on a named pipe that nobody
+// holds open. When the mode reads ("r..."), a file of kMaxInputSize bytes or more is refused as
+// if it could not be opened.
 CFile openFile(const QString &path, const char *mode);
+
+// openFile without the size limit, for a copy that moves a file whole and never seeks in it.
+CFile openFileOfAnySize(const QString &path, const char *mode);

@@ -1,6 +1,7 @@
 #include "common/file_copy.h"
 
 #include "common/block_copy.h"
+#include "common/cfile.h"
 
 #include <QFile>
 #include <vector>
@@ -48,9 +49,12 @@ bool copyRestOfFile(QFile &from, QFile &to)
 
 bool copyToNewFile(const QString &from, const QString &to)
 {
-    QFile source(from);
+    // Opened as the tools open their inputs: a regular file only, and never a wait on a named
+    // pipe. The stream stays open, and closes, with `in`.
+    const CFile in = openFileOfAnySize(from, "rb");
+    QFile source;
     QFile target(to);
-    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+    if (!in || !source.open(in.get(), QIODevice::ReadOnly | QIODevice::Unbuffered) ||
         !target.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return false;
     const bool copied = copyAll(source, target);

@@ -2,5 +2,11 @@
 
 #include <QString>
 
-// Deletes a folder and everything in it that the default listing shows. Always true.
+// Deletes a folder and everything in it that the default listing shows. A link (on Windows also
+// a junction) is deleted itself and never followed, also when `dir` is one: nothing outside the
+// folder is removed or has its rights changed. Always true.
 bool removeDir(const QString &dir);
+
+// True when `path` is a link (on Windows also a junction): an entry of its own, whatever it
+// leads to.
+bool isLink(const QString &path);

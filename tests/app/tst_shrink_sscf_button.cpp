@@ -108,6 +108,7 @@ private slots:
     void userFilesInShrinkedAreLeftAlone();
     void readOnlyArchiveReduces();
     void failedExtractionIsAnError();
+    void linksInAnOldExtractionFolderAreNotFollowed();
     void cancelledArchiveDialog_data();
     void cancelledArchiveDialog();
 
@@ -380,6 +381,35 @@ void ShrinkSscfButtonTest::failedExtractionIsAnError()
     QCOMPARE(readFile("in/a.SSCF"), archive);
     QCOMPARE(QDir(work->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList({"in", "ref"}));
+}
+
+// An extraction folder left from before holds links to the user's own sound folder and to a
+// read-only file in it. They are neither measured nor followed: the archive reduces as if they
+// were not there, and the user's files keep their bytes and their rights.
+void ShrinkSscfButtonTest::linksInAnOldExtractionFolderAreNotFollowed()
+{
+    const QList<Sound> sounds = {vag(1600, 1), vag(1600, 2)};
+    const QByteArray original = archiveOf(sounds, 0);
+    QVERIFY(makeFileOfSize("mine/big.vag", 1000000));
+    QVERIFY(writeFile("mine/notes.txt", "the user's own"));
+    QVERIFY(QFile::setPermissions("mine/notes.txt", QFile::ReadOwner | QFile::ReadGroup));
+    const QFile::Permissions rights = QFile::permissions("mine/notes.txt");
+    QVERIFY(QDir().mkdir("SSCF - a.SSCF"));
+    QVERIFY(QFile::link(work->path("mine"), "SSCF - a.SSCF/mine"));
+    QVERIFY(QFile::link(work->path("mine/notes.txt"), "SSCF - a.SSCF/notes.txt"));
+
+    // 320 bytes over 3,200 bytes of sounds: 10 blocks from each.
+    ModalScript script;
+    QVERIFY(pickArchive(script, "a.SSCF", original, original.size() - 320));
+    run(script);
+
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(readFile("REDUCED/a.SSCF"),
+             rebuiltArchive(original, sounds, {10, 10}, original.size() - 320));
+    QVERIFY(!QFileInfo::exists("SSCF - a.SSCF"));
+    QCOMPARE(readFile("mine/big.vag"), QByteArray(1000000, '\0'));
+    QCOMPARE(readFile("mine/notes.txt"), QByteArray("the user's own"));
+    QCOMPARE(QFile::permissions("mine/notes.txt"), rights);
 }
 
 void ShrinkSscfButtonTest::cancelledArchiveDialog_data()

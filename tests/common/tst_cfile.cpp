@@ -5,6 +5,14 @@
 #include <QtTest>
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include "../faults/fault_child.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 class CFileTest : public QObject
 {
     Q_OBJECT
@@ -13,6 +21,8 @@ private slots:
     void inputsOf2GiBAreRefused_data();
     void inputsOf2GiBAreRefused();
     void nameOutsideAscii();
+    void opensRegularFilesOnly_data();
+    void opensRegularFilesOnly();
     void closeReportsUnwrittenData();
     void movingHandsTheStreamOn();
 };
@@ -59,6 +69,71 @@ void CFileTest::nameOutsideAscii()
     char got[8] = {};
     QCOMPARE(std::fread(got, 1, sizeof got, file.get()), size_t(5));
     QCOMPARE(QByteArray(got), QByteArray("bytes"));
+}
+
+void CFileTest::opensRegularFilesOnly_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opens");
+
+    for (const char *mode : {"rb", "rb+", "wb"}) {
+        const bool output = mode[0] == 'w';
+        QTest::addRow("%s, folder", mode) << QByteArray(mode) << "folder" << false;
+        // Nobody at the other end: opening blocks until someone comes.
+        QTest::addRow("%s, pipe", mode) << QByteArray(mode) << "pipe" << false;
+        // Someone at the other end: the pipe opens at once, and must be refused all the same.
+        QTest::addRow("%s, pipe held open", mode) << QByteArray(mode) << "pipe held open" << false;
+        // An input that never ends; an output may be a device (the null device, or a full
+        // disk's stand-in), and it is never read.
+        QTest::addRow("%s, device", mode) << QByteArray(mode) << "device" << output;
+    }
+}
+
+// Each open runs in a child under a time limit: an open that waits fails the test.
+void CFileTest::opensRegularFilesOnly()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("folders and named pipes as files are a POSIX matter");
+#else
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, kind);
+    QFETCH(bool, opens);
+    WorkDir work;
+    QString path = work.path("walk.tm2");
+    int heldOpen = -1;
+    if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "device") {
+        path = mode.startsWith('w') ? QStringLiteral("/dev/null") : QStringLiteral("/dev/zero");
+        if (!QFileInfo::exists(path))
+            QSKIP("no such device here");
+    } else {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        if (kind == "pipe held open") {
+            heldOpen = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+            QVERIFY(heldOpen >= 0);
+        }
+    }
+
+    const int result = runWithin(10, [&] { return openFile(path, mode.constData()) ? 1 : 0; });
+    QCOMPARE(result, opens ? 1 : 0);
+
+    if (kind == "folder") {
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(QDir(path).isEmpty());
+    } else if (kind != "device") {
+        struct stat info;
+        QCOMPARE(lstat(QFile::encodeName(path).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+    }
+    if (heldOpen >= 0) {
+        char byte;
+        const ssize_t got = ::read(heldOpen, &byte, 1);
+        ::close(heldOpen);
+        QCOMPARE(got, ssize_t(-1)); // nothing was written into the pipe
+    }
+#endif
 }
 
 // The tools remove an output whose close failed: buffered bytes that cannot be written out

@@ -60,6 +60,16 @@ inline int runUnderFault(const Fault &fault, const std::function<int()> &tool)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs `tool` in a child that the system ends after `seconds`, so that a tool that hangs fails
+// the test instead of stopping it: the result is then kChildKilled + SIGALRM.
+inline int runWithin(unsigned seconds, const std::function<int()> &tool)
+{
+    return runUnderFault({}, [&] {
+        alarm(seconds);
+        return tool();
+    });
+}
+
 // Lets an unprivileged child reach and write the folder `path` (a test's temporary folder,
 // which only its owner may enter).
 inline bool openToAll(const QString &path)

@@ -2,9 +2,15 @@
 #include "txa_ui.h"
 #include "work_dir.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include "../faults/fault_child.h"
+#endif
 
 // Measuring and removing the work folders of the archive shrinker.
 class FolderUtilitiesTest : public QObject
@@ -22,10 +28,17 @@ private slots:
     void removeMissingFolder();
     void removeMakesReadOnlyFilesGo();
     void hiddenFileKeepsItsFolder();
+    void sizeCountsNothingBehindLinks_data();
+    void sizeCountsNothingBehindLinks();
+    void removeLeavesWhatLinksLeadTo_data();
+    void removeLeavesWhatLinksLeadTo();
 
 private:
     int dirSize(const QString &dir);
     void makeTree();
+    void linkData();
+    // makeTree(), a folder "outside" that the links lead to, and the links of the row.
+    void makeTreeWithLinks();
 
     std::unique_ptr<WorkDir> work;
     std::unique_ptr<txa_ui> window;
@@ -130,6 +143,109 @@ void FolderUtilitiesTest::hiddenFileKeepsItsFolder()
     QVERIFY(!QFileInfo::exists("A/x"));
     QVERIFY(!QFileInfo::exists("A/B/y"));
     QVERIFY(!QFileInfo::exists("A/B/z"));
+}
+
+// Each file and folder under "outside" with its rights and, for a file, its bytes' digest.
+static QStringList outsideState()
+{
+    QStringList state;
+    QDirIterator it(QStringLiteral("outside"),
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        state << path + u' ' + QString::number(int(info.permissions()), 16) + u' ' +
+                     (info.isDir()
+                          ? QStringLiteral("folder")
+                          : QString::fromLatin1(
+                                QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha1)
+                                    .toHex()));
+    }
+    state.sort();
+    return state;
+}
+
+void FolderUtilitiesTest::linkData()
+{
+    // "link>target" pairs; a target that starts with '@' is the working directory's path.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("folder"); // the folder handed to the utility
+    QTest::addColumn<int>("size");
+
+    QTest::newRow("link to a folder outside")
+        << QStringList{"A/B/mine>../../outside"} << "A" << 120;
+    QTest::newRow("link to a file outside") << QStringList{"A/notes>../outside/file"} << "A" << 120;
+    // Two ways back up from B: each level below doubles the work of one that follows links.
+    QTest::newRow("links back up the tree")
+        << QStringList{"A/B/up>..", "A/B/again>@/A"} << "A" << 120;
+    QTest::newRow("the folder itself is a link") << QStringList{"L>outside"} << "L" << 0;
+}
+
+void FolderUtilitiesTest::makeTreeWithLinks()
+{
+    QFETCH(QStringList, links);
+    makeTree();
+    QVERIFY(writeFile("outside/keep", QByteArray(10, 'k')));
+    QVERIFY(writeFile("outside/sub/deep", QByteArray(5, 'd')));
+    QVERIFY(writeFile("outside/file", QByteArray(3, 'f')));
+    QVERIFY(QFile::setPermissions("outside/keep", QFile::ReadOwner | QFile::ReadGroup));
+    QVERIFY(QFile::setPermissions("outside/file", QFile::ReadOwner));
+    for (const QString &link : links) {
+        QStringList ends = link.split(u'>');
+        ends[1].replace(u'@', QDir::currentPath());
+        QVERIFY(QFile::link(ends[1], ends[0]));
+    }
+}
+
+void FolderUtilitiesTest::sizeCountsNothingBehindLinks_data()
+{
+    linkData();
+}
+
+// Measured in a child under a time limit, so that a walk without end fails the test.
+void FolderUtilitiesTest::sizeCountsNothingBehindLinks()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(QString, folder);
+    QFETCH(int, size);
+    makeTreeWithLinks();
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList before = outsideState();
+    QCOMPARE(runWithin(10, [&] { return qBound(0, dirSize(folder), 200); }), size);
+    QCOMPARE(outsideState(), before);
+#endif
+}
+
+void FolderUtilitiesTest::removeLeavesWhatLinksLeadTo_data()
+{
+    linkData();
+}
+
+// A link goes itself: what it leads to keeps its files and their rights.
+void FolderUtilitiesTest::removeLeavesWhatLinksLeadTo()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(QString, folder);
+    makeTreeWithLinks();
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList before = outsideState();
+    QCOMPARE(runWithin(10, [&] { return removeDir(folder) ? 1 : 0; }), 1);
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!QFileInfo(folder).isSymLink());
+    QCOMPARE(outsideState(), before);
+    const QStringList left =
+        QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList expected =
+        folder == "A" ? QStringList{"outside"} : QStringList{"A", "outside"};
+    QCOMPARE(left, expected);
+#endif
 }
 
 QTEST_MAIN(FolderUtilitiesTest)
