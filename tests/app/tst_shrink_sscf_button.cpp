@@ -5,10 +5,15 @@
 #include "work_dir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
 #include <QtEndian>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -80,6 +85,19 @@ QByteArray rebuiltArchive(const QByteArray &original, const QList<Sound> &sounds
     return out.left(size);
 }
 
+// Everything below the working directory: each file by its bytes, each folder as "folder".
+QMap<QString, QByteArray> tree()
+{
+    QMap<QString, QByteArray> all;
+    QDirIterator it(QStringLiteral("."), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        all.insert(path, QFileInfo(path).isDir() ? QByteArray("folder") : readFile(path));
+    }
+    return all;
+}
+
 bool makeFileOfSize(const QString &path, qint64 size)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -111,6 +129,8 @@ private slots:
     void linksInAnOldExtractionFolderAreNotFollowed();
     void cancelledArchiveDialog_data();
     void cancelledArchiveDialog();
+    void refusesItsOwnWorkFiles_data();
+    void refusesItsOwnWorkFiles();
 
 private:
     // Writes `archive` as "in/" + `name` and a reference of `referenceSize` bytes as
@@ -435,6 +455,53 @@ void ShrinkSscfButtonTest::cancelledArchiveDialog()
     QCOMPARE(QFileInfo::exists("REDUCED"), userFile);
     if (userFile)
         QCOMPARE(readFile("REDUCED/mine.SSCF"), QByteArray("mine"));
+}
+
+// An archive that reducing would write over or remove is refused right after its reference
+// dialog, and nothing is made or removed. Its sounds are VAG sounds only, so the cut reaches
+// "0.vag", whose shortened copy goes to "SHRINKED/0.vag".
+void ShrinkSscfButtonTest::refusesItsOwnWorkFiles_data()
+{
+    QTest::addColumn<QString>("archive");  // where it lies and is picked
+    QTest::addColumn<QString>("hardLink"); // a hard link to it, if any
+    QTest::newRow("an earlier output in REDUCED") << "REDUCED/a.SSCF" << QString();
+    QTest::newRow("inside its extraction folder") << "SSCF - a.SSCF/keep/a.SSCF" << QString();
+    QTest::newRow("inside SHRINKED, named like a sound") << "SHRINKED/0.vag" << QString();
+#ifdef Q_OS_UNIX
+    QTest::newRow("a hard link to it in SHRINKED") << "in/0.vag"
+                                                   << "SHRINKED/0.vag";
+#endif
+    QTest::newRow("named cache.tmp in the working directory") << "cache.tmp" << QString();
+}
+
+void ShrinkSscfButtonTest::refusesItsOwnWorkFiles()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, hardLink);
+    const QByteArray original = archiveOf({vag(1600, 1), vag(1600, 2)}, 0);
+    QVERIFY(writeFile(archive, original));
+    QVERIFY(makeFileOfSize("ref/r.SSCF", original.size() - 32));
+#ifdef Q_OS_UNIX
+    if (!hardLink.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(hardLink).path()));
+        QCOMPARE(::link(qPrintable(archive), qPrintable(hardLink)), 0);
+    }
+#endif
+    const QMap<QString, QByteArray> before = tree();
+
+    ModalScript script;
+    script.chooseFile(work->path(archive)).chooseFile(work->path("ref/r.SSCF")).pressOk();
+    run(script);
+
+    const QString name = QFileInfo(archive).fileName();
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(script.seen[1].title, "Tell which file you wish " + name + " to be the same size as");
+    QCOMPARE(script.seen[2].className, QStringLiteral("QMessageBox"));
+    QCOMPARE(script.seen[2].title, QStringLiteral("Aborted"));
+    QCOMPARE(script.seen[2].text, "An error occured while reducing " + name +
+                                      ": it lies among the files this tool rewrites; move it "
+                                      "elsewhere first");
+    QCOMPARE(tree(), before);
 }
 
 QTEST_MAIN(ShrinkSscfButtonTest)

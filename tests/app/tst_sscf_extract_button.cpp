@@ -26,6 +26,7 @@ private slots:
     void extractsEachPickedArchive();
     void refusedArchiveShowsNothing();
     void cancelDoesNothing();
+    void archiveInItsOwnFolderKeepsItsBytes();
 };
 
 void SscfExtractButtonTest::extractsEachPickedArchive()
@@ -99,6 +100,31 @@ void SscfExtractButtonTest::cancelDoesNothing()
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.seen.size(), 1);
     QCOMPARE(entries(work.path()), QStringList{"in"});
+}
+
+// An archive "0.at3" picked from its own extraction folder lies where its first ATRAC3 sound
+// goes: it keeps its bytes, and its other sounds come out.
+void SscfExtractButtonTest::archiveInItsOwnFolderKeepsItsBytes()
+{
+    WorkDir work;
+    const QByteArray at1 = riffBody(48, 2), data = QByteArray(32, '\x55');
+    const QByteArray archive = SscfBuilder().atrac3(riffBody(64, 1)).vag(data).atrac3(at1).build();
+    const QString path = work.path("SSCF - 0.at3/@ATRAC3/0.at3");
+    QVERIFY(writeFile(path, archive));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(path);
+    QVERIFY(clickButton(&window, "sscf_extract_b"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 1);
+
+    QCOMPARE(readFile(path), archive);
+    QCOMPARE(entries("SSCF - 0.at3/@ATRAC3"), QStringList({"0.at3", "1.at3"}));
+    QCOMPARE(readFile("SSCF - 0.at3/@ATRAC3/1.at3"), at1);
+    QCOMPARE(entries("SSCF - 0.at3/@VAG"), QStringList{"0.vag"});
+    QCOMPARE(readFile("SSCF - 0.at3/@VAG/0.vag"), SscfBuilder::vagFile(data, 22050));
 }
 
 QTEST_MAIN(SscfExtractButtonTest)

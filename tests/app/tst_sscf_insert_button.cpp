@@ -1,4 +1,5 @@
 #include "fixture_bytes.h"
+#include "insert_failure_box.h"
 #include "modal_script.h"
 #include "sscf_builder.h"
 #include "txa_ui.h"
@@ -19,20 +20,6 @@ namespace {
 
 const QString kArchive = QStringLiteral("game.SSCF");
 const QString kFolder = QStringLiteral("SSCF - game.SSCF");
-
-// The failure box's text around the message.
-const QString kHead = QStringLiteral(
-    "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0//EN' "
-    "'http://www.w3.org/TR/REC-html40/strict.dtd'>"
-    "<html><head><meta name='qrichtext' content='1' /><style type='text/css'>"
-    "p, li { white-space: pre-wrap; }</style></head>"
-    "<body style=' font-family:'Segoe UI'; font-size:8.25pt; font-weight:400; "
-    "font-style:normal;'>"
-    "<p style='-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; "
-    "margin-right:0px; -qt-block-indent:0; text-indent:0px; font-size:8pt;'></p>"
-    "<p style=' margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; "
-    "-qt-block-indent:0; text-indent:0px;'><span style=' font-size:9pt;'>");
-const QString kTail = QStringLiteral("</span></p></body></html>");
 
 // An archive of 437 bytes (432 of entries and 5 more) that records 512 as its size, and a folder
 // holding its own sounds: the rebuild lays out the same 432 bytes whatever the target.
@@ -361,7 +348,7 @@ void SscfInsertButtonTest::failureBox()
 {
     QFETCH(bool, emptyTable);
     QFETCH(QString, message);
-    QCOMPARE(kHead.size(), 618);
+    QCOMPARE(insertFailureText(QString()).size(), 618 + 25);
     QByteArray archive = fixture->archive;
     if (emptyTable)
         setLe32(archive, 64, 80);
@@ -398,7 +385,7 @@ void SscfInsertButtonTest::failureBox()
     QCOMPARE(script.seen.size(), 4);
     QCOMPARE(script.seen[3].className, QStringLiteral("QMessageBox"));
     QCOMPARE(script.seen[3].title, QStringLiteral("Failure"));
-    QCOMPARE(script.seen[3].text, kHead + message + kTail);
+    QCOMPARE(script.seen[3].text, insertFailureText(message));
     QCOMPARE(parentClass, QStringLiteral("Insert_sscf"));
     QVERIFY(dialogHidden);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

@@ -12,6 +12,11 @@
 #include <QtEndian>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using Files = QMap<QString, QByteArray>;
@@ -76,6 +81,8 @@ private slots:
     void rawNeverWritesConvertedFile();
     void extractingAgainOverwritesByNumber();
     void uncreatableFileKeepsItsNumber();
+    void neverWritesOverItsArchive_data();
+    void neverWritesOverItsArchive();
 };
 
 void SscfExtractTest::contents_data()
@@ -376,6 +383,54 @@ void SscfExtractTest::uncreatableFileKeepsItsNumber()
              Files({{"@VAG/1.vag", SscfBuilder::vagFile(b)}, {"@ATRAC3/1.at3", s}}));
     QVERIFY(QFileInfo("SSCF - a.SSCF/@VAG/0.vag").isDir());
     QVERIFY(QFileInfo("SSCF - a.SSCF/@ATRAC3/0.at3").isDir());
+}
+
+// An archive named "0.at3" picked from its own extraction folder lies where its first ATRAC3
+// sound goes. That output is passed over, whatever path or link leads to the archive; the other
+// sounds are extracted.
+void SscfExtractTest::neverWritesOverItsArchive_data()
+{
+    QTest::addColumn<QString>("archive"); // where the archive's bytes are written
+    QTest::addColumn<QString>("linkAt");  // where a link to it is made, if anywhere
+    QTest::addColumn<bool>("symbolic");   // the link's kind
+    QTest::addColumn<QString>("picked");  // the path handed to the extraction
+    const QString output = QStringLiteral("SSCF - 0.at3/@ATRAC3/0.at3");
+    QTest::newRow("the archive itself") << output << QString() << false << output;
+    QTest::newRow("picked through a symbolic link") << output << "in/0.at3" << true << "in/0.at3";
+    QTest::newRow("a symbolic link at the output") << "in/0.at3" << output << true << "in/0.at3";
+#ifdef Q_OS_UNIX
+    QTest::newRow("a hard link at the output") << "in/0.at3" << output << false << "in/0.at3";
+#endif
+}
+
+void SscfExtractTest::neverWritesOverItsArchive()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, linkAt);
+    QFETCH(bool, symbolic);
+    QFETCH(QString, picked);
+    WorkDir work;
+    const QByteArray at0 = riffBody(64, 1), at1 = riffBody(48, 2), vag = pattern(32, 3);
+    const QByteArray bytes = SscfBuilder().atrac3(at0).vag(vag).atrac3(at1).build();
+    QVERIFY(writeFile(archive, bytes));
+    if (!linkAt.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(linkAt).path()));
+        if (symbolic)
+            QVERIFY(QFile::link(work.path(archive), linkAt));
+#ifdef Q_OS_UNIX
+        else
+            QCOMPARE(::link(qPrintable(archive), qPrintable(linkAt)), 0);
+#endif
+    }
+
+    QVERIFY(sscfExtract(picked, true));
+    const QString output = QStringLiteral("SSCF - 0.at3/@ATRAC3/0.at3");
+    QCOMPARE(readFile(archive), bytes);
+    QCOMPARE(QFileInfo(output).isSymLink(), symbolic && linkAt == output);
+    const Files expected{{"@ATRAC3/0.at3", bytes},
+                         {"@ATRAC3/1.at3", at1},
+                         {"@VAG/0.vag", unpaddedVagEntry(vag, 22050)}};
+    QCOMPARE(filesBelow("SSCF - 0.at3"), expected);
 }
 
 QTEST_MAIN(SscfExtractTest)

@@ -1,3 +1,4 @@
+#include "common/block_copy.h"
 #include "sound/sscf_extract.h"
 #include "sound/sscf_insert.h"
 #include "sound_files.h"
@@ -13,6 +14,8 @@
 #ifdef Q_OS_UNIX
 #include "../faults/fault_child.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -92,6 +95,13 @@ private slots:
     void keepsTheArchivesOwnFile();
     void writeFailureLeavesTheArchiveWhole_data();
     void writeFailureLeavesTheArchiveWhole();
+    void leftoverCache_data();
+    void leftoverCache();
+    void leftoverCacheThatIsNoFile_data();
+    void leftoverCacheThatIsNoFile();
+    void staleConvertedFileIsNotTheSound();
+    void unreadableSoundFails_data();
+    void unreadableSoundFails();
 };
 
 // A folder that holds exactly the archive's sounds gives back the same archive, byte for byte.
@@ -170,6 +180,10 @@ void SscfInsertTest::targetSizes_data()
     // Only a kept stored size is checked against the file's length; a chosen one is taken.
     QTest::newRow("grow far past the file") << 200000u << 0 << 200000 << 200000u;
     QTest::newRow("a size of 2 GiB") << 0x80000000u << -1 << 0 << 0u;
+    // Below 2 GiB, but the zeros go in whole blocks from the first entry (at 96) and would
+    // reach it: refused before a byte is written.
+    QTest::newRow("2 GiB - 1, padded to 2 GiB") << 0x7FFFFFFFu << -1 << 0 << 0u;
+    QTest::newRow("2 GiB - 15, padded to 2 GiB") << 0x7FFFFFF1u << -1 << 0 << 0u;
 }
 
 void SscfInsertTest::targetSizes()
@@ -573,6 +587,177 @@ void SscfInsertTest::writeFailureLeavesTheArchiveWhole()
         QCOMPARE(readFile(kArchive), original);
     }
     QCOMPARE(leftovers(), QStringList());
+#endif
+}
+
+// A "cache.tmp" left by an earlier run goes only when it holds nothing the archive does not:
+// the archive's bytes or the start of them. Anything else may be the only good copy of an
+// archive (an interrupted run leaves the good archive there and a half-written one in its
+// place): the run is refused with both files as they were.
+void SscfInsertTest::leftoverCache_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<QByteArray>("leftover");
+    QTest::addColumn<int>("result");
+
+    const QByteArray good =
+        SscfBuilder().vag(pattern(64, 1)).atrac3(riffBody(96, 2)).vag(pattern(48, 3)).build();
+    const int half = good.size() / 2;
+    QTest::newRow("the archive's bytes") << good << good << 0;
+    QTest::newRow("the archive's first half") << good << good.left(half) << 0;
+    QTest::newRow("empty") << good << QByteArray() << 0;
+
+    QTest::newRow("interrupted run, rest zeros")
+        << good.left(half) + QByteArray(good.size() - half, '\0') << good << kInsertCacheHeld;
+    QTest::newRow("interrupted run, rest other bytes")
+        << good.left(half) + QByteArray(good.size() - half, '\xEE') << good << kInsertCacheHeld;
+    QTest::newRow("interrupted run, archive cut short")
+        << good.left(half) << good << kInsertCacheHeld;
+    QByteArray other = good;
+    setLe32(other, 96 + 48, 0x12345678);
+    QTest::newRow("another archive of the same length") << good << other << kInsertCacheHeld;
+    QByteArray lastByte = good;
+    lastByte[lastByte.size() - 1] = '\x01';
+    QTest::newRow("differs in its last byte") << good << lastByte << kInsertCacheHeld;
+    // The comparison goes on past the first chunk it reads.
+    const QByteArray big = good + QByteArray(int(kCopyChunk) + 100, 'z');
+    QByteArray bigOther = big;
+    bigOther[good.size() + int(kCopyChunk) + 50] = 'y';
+    QTest::newRow("differs past the first chunk") << big << bigOther << kInsertCacheHeld;
+}
+
+void SscfInsertTest::leftoverCache()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(QByteArray, leftover);
+    QFETCH(int, result);
+    WorkDir work;
+    QVERIFY(writeFile(kArchive, archive));
+    QVERIFY(writeFile("cache.tmp", leftover));
+    const QByteArray vag0 = pattern(16, 4), at0 = riffBody(32, 5), vag1 = pattern(48, 6);
+    writeSounds({{"@VAG/0.vag", SscfBuilder::vagFile(vag0)},
+                 {"@ATRAC3/0.at3", at0},
+                 {"@VAG/1.vag", SscfBuilder::vagFile(vag1)}});
+
+    QCOMPARE(sscfInsert(kArchive, kFolder, 0, false), result);
+    if (result == 0) {
+        QCOMPARE(readFile(kArchive),
+                 expectedArchive(SscfBuilder().vag(vag0).atrac3(at0).vag(vag1), 432, 432));
+        QCOMPARE(leftovers(), QStringList());
+    } else {
+        QCOMPARE(readFile(kArchive), archive);
+        QCOMPARE(readFile("cache.tmp"), leftover);
+        QCOMPARE(leftovers(), QStringList{"./cache.tmp"});
+    }
+}
+
+// A "cache.tmp" that is a folder or a symbolic link is no copy the rebuild made: -1, and it
+// stays as it is, as does what a link leads to.
+void SscfInsertTest::leftoverCacheThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to another file") << "other";
+    QTest::newRow("a link to nothing") << "dangling";
+    QTest::newRow("a link to the archive") << "archive";
+}
+
+void SscfInsertTest::leftoverCacheThatIsNoFile()
+{
+    QFETCH(QString, kind);
+    WorkDir work;
+    const QByteArray archive = SscfBuilder().vag(pattern(64, 1)).vag(pattern(32, 2)).build();
+    QVERIFY(writeFile(kArchive, archive));
+    QVERIFY(writeFile("other.bin", "someone's file"));
+    writeSounds({{"@VAG/0.vag", SscfBuilder::vagFile(pattern(64, 3))}});
+    QString target;
+    if (kind == "folder") {
+        QVERIFY(writeFile("cache.tmp/inside", "kept"));
+    } else {
+        target = kind == "other" ? "other.bin" : kind == "archive" ? kArchive : "nowhere";
+        QVERIFY(QFile::link(target, "cache.tmp"));
+    }
+
+    QCOMPARE(sscfInsert(kArchive, kFolder, 0, false), kInsertFailed);
+    QCOMPARE(readFile(kArchive), archive);
+    QCOMPARE(readFile("other.bin"), QByteArray("someone's file"));
+    if (kind == "folder") {
+        QVERIFY(QFileInfo("cache.tmp").isDir());
+        QCOMPARE(readFile("cache.tmp/inside"), QByteArray("kept"));
+    } else {
+        QVERIFY(QFileInfo("cache.tmp").isSymLink());
+        QCOMPARE(QFileInfo("cache.tmp").symLinkTarget(), work.path(target));
+    }
+}
+
+// A converted rebuild takes a VAG sound only from the file its own conversion made: with
+// "0.vag" missing, a "0.vag.tmp" left by an earlier run is not the sound. The entry is carried
+// over from the archive and the stale file stays.
+void SscfInsertTest::staleConvertedFileIsNotTheSound()
+{
+    WorkDir work;
+    const QByteArray vag0 = pattern(64, 1);
+    const QByteArray original = SscfBuilder().vag(vag0).vag(pattern(32, 2)).build();
+    QVERIFY(writeFile(kArchive, original));
+    const QByteArray stale = unpaddedVagEntry(pattern(64, 9));
+    const QByteArray vag1 = pattern(32, 3);
+    writeSounds({{"@VAG/0.vag.tmp", stale}, {"@VAG/1.vag", SscfBuilder::vagFile(vag1)}});
+
+    QCOMPARE(sscfInsert(kArchive, kFolder, 0, false), 0);
+    QCOMPARE(readFile(kArchive),
+             expectedArchive(SscfBuilder().vag(vag0).vag(vag1), original.size(), original.size()));
+    QCOMPARE(readFile(kFolder + "/@VAG/0.vag.tmp"), stale);
+}
+
+// A sound file that opens but cannot be read is no sound of no bytes: the rebuild fails and
+// the archive is put back. "/proc/self/mem" passes for an empty regular file, yet its first
+// read fails (nothing is mapped at address 0).
+void SscfInsertTest::unreadableSoundFails_data()
+{
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<QString>("sound");
+    QTest::newRow("raw VAG") << true << "@VAG/0.vag";
+    QTest::newRow("converted VAG") << false << "@VAG/0.vag";
+    QTest::newRow("ATRAC3") << false << "@ATRAC3/0.at3";
+}
+
+void SscfInsertTest::unreadableSoundFails()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs /proc/self/mem");
+#else
+    QFETCH(bool, raw);
+    QFETCH(QString, sound);
+    const int fd = ::open("/proc/self/mem", O_RDONLY);
+    char byte = 0;
+    const bool readError = fd >= 0 && ::read(fd, &byte, 1) < 0 && errno == EIO;
+    if (fd >= 0)
+        ::close(fd);
+    if (!readError)
+        QSKIP("/proc/self/mem gives no read error here");
+
+    WorkDir work;
+    const QByteArray original = SscfBuilder()
+                                    .vag(pattern(64, 1))
+                                    .atrac3(riffBody(96, 2))
+                                    .vag(pattern(48, 3))
+                                    .atrac3(riffBody(48, 4))
+                                    .build();
+    QVERIFY(writeFile(kArchive, original));
+    // Every other sound is there and differs from the archive's, so the rebuild writes them.
+    const QByteArray vag0 = pattern(16, 5), vag1 = pattern(32, 6);
+    Sounds sounds{{"@VAG/0.vag", raw ? unpaddedVagEntry(vag0) : SscfBuilder::vagFile(vag0)},
+                  {"@VAG/1.vag", raw ? unpaddedVagEntry(vag1) : SscfBuilder::vagFile(vag1)},
+                  {"@ATRAC3/0.at3", riffBody(80, 7)},
+                  {"@ATRAC3/1.at3", riffBody(32, 8)}};
+    sounds.remove(sound);
+    writeSounds(sounds);
+    QVERIFY(QFile::link("/proc/self/mem", kFolder + "/" + sound));
+
+    QCOMPARE(sscfInsert(kArchive, kFolder, 0, raw), kInsertFailed);
+    QCOMPARE(readFile(kArchive), original);
+    QCOMPARE(leftovers(), QStringList());
+    QVERIFY(QFileInfo(kFolder + "/" + sound).isSymLink());
 #endif
 }
 
