@@ -6,6 +6,7 @@
 // and the result and the messages must say so.
 
 #include "fixture_bytes.h"
+#include "insert_failure_box.h"
 #include "modal_script.h"
 #include "small_disk.h"
 #include "sound/sscf_insert.h"
@@ -24,20 +25,6 @@ namespace {
 // Room left on the disk: far less than any rewrite below needs.
 constexpr qint64 kLeave = 256 * 1024;
 constexpr int kLarge = 2 << 20;
-
-// The failure box of the SSCF Inserter wraps its message in this rich text.
-const QString kHead = QStringLiteral(
-    "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0//EN' "
-    "'http://www.w3.org/TR/REC-html40/strict.dtd'>"
-    "<html><head><meta name='qrichtext' content='1' /><style type='text/css'>"
-    "p, li { white-space: pre-wrap; }</style></head>"
-    "<body style=' font-family:'Segoe UI'; font-size:8.25pt; font-weight:400; "
-    "font-style:normal;'>"
-    "<p style='-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; "
-    "margin-right:0px; -qt-block-indent:0; text-indent:0px; font-size:8pt;'></p>"
-    "<p style=' margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; "
-    "-qt-block-indent:0; text-indent:0px;'><span style=' font-size:9pt;'>");
-const QString kTail = QStringLiteral("</span></p></body></html>");
 
 quint64 inodeOf(const QString &path)
 {
@@ -165,8 +152,8 @@ void PutBackFaultsTest::insertButton()
 
     QCOMPARE(script.seen.size(), 4);
     QCOMPARE(script.seen[3].title, QStringLiteral("Failure"));
-    QCOMPARE(script.seen[3].text, kHead + "The archive could not be put back: " + cachePath() +
-                                      " holds it as it was" + kTail);
+    QCOMPARE(script.seen[3].text, insertFailureText("The archive could not be put back: " +
+                                                    cachePath() + " holds it as it was"));
     QCOMPARE(readFile("cache.tmp"), archive);
     QCOMPARE(inodeOf(game), inode);
     QVERIFY(!QFile::exists("SSCF - game.SSCF/@VAG/0.vag.tmp"));
