@@ -36,6 +36,14 @@ int openFlags(const char *mode)
         return -1;
     }
 }
+
+// A device written to waits as any output does. (On a regular file O_NONBLOCK changes
+// nothing, so it is left there: two system calls less for every file opened.)
+bool blockingAgain(int fd)
+{
+    const int status = fcntl(fd, F_GETFL);
+    return status >= 0 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
+}
 #endif
 
 CFile openChecked(const QString &path, const char *mode, bool limitSize)
@@ -60,10 +68,9 @@ CFile openChecked(const QString &path, const char *mode, bool limitSize)
     if (fd < 0)
         return CFile();
     struct stat info;
-    const int status = fcntl(fd, F_GETFL);
     std::FILE *stream = nullptr;
-    if (fstat(fd, &info) == 0 && acceptedType(info.st_mode, mode) && status >= 0 &&
-        fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0)
+    if (fstat(fd, &info) == 0 && acceptedType(info.st_mode, mode) &&
+        (S_ISREG(info.st_mode) || blockingAgain(fd)))
         stream = fdopen(fd, mode);
     if (!stream) {
         ::close(fd);

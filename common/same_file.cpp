@@ -1,25 +1,35 @@
 #include "common/same_file.h"
 
-#include <QFile>
+#ifdef Q_OS_WIN
 #include <QFileInfo>
 
-#ifdef Q_OS_WIN
-bool sameFile(const QString &a, const QString &b)
+FileIdentity::FileIdentity(const QString &path)
 {
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    return first.exists() && second.exists() &&
-           first.canonicalFilePath() == second.canonicalFilePath();
+    const QFileInfo info(path);
+    exists = info.exists();
+    canonicalPath = info.canonicalFilePath();
+}
+
+bool FileIdentity::operator==(const FileIdentity &other) const
+{
+    return exists && other.exists && canonicalPath == other.canonicalPath;
 }
 #else
+#include <QFile>
 #include <sys/stat.h>
 
-bool sameFile(const QString &a, const QString &b)
+FileIdentity::FileIdentity(const QString &path)
 {
-    struct stat first;
-    struct stat second;
-    return stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    struct stat info;
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        return;
+    exists = true;
+    device = quint64(info.st_dev);
+    inode = quint64(info.st_ino);
+}
+
+bool FileIdentity::operator==(const FileIdentity &other) const
+{
+    return exists && other.exists && device == other.device && inode == other.inode;
 }
 #endif

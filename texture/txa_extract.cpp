@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLatin1String>
 #include <QTemporaryFile>
 
@@ -27,9 +28,13 @@ QString templateCaption(const TxaTexture &texture)
 // True when the walk of `texture` writes over the file at `path`.
 bool amongFrameFiles(const TxaTexture &texture, const QString &folder, const QString &path)
 {
+    if (!QFileInfo::exists(folder))
+        return false; // no frame file yet
+    const FileIdentity file(path);
     bool among = false;
     walkTxaFrames(texture, [&](const TxaAnimation &animation, quint64 index, quint64) {
-        among = among || sameFile(txaFramePath(folder, txaAnimationName(animation), index), path);
+        among =
+            among || FileIdentity(txaFramePath(folder, txaAnimationName(animation), index)) == file;
     });
     return among;
 }
