@@ -85,8 +85,10 @@ struct CutPlan
 
 // Cuts the sound files of one folder in listing order; each shortened file takes the place of
 // the full one. A file after the point where the excess is covered is removed, so the rebuild
-// takes its sound unchanged from the archive.
-void cutFolder(const QString &folderName, const QDir &soundDir, CutPlan &plan, int &status)
+// takes its sound unchanged from the archive. When the cutting fails because of a file in the
+// way, `why` says so.
+void cutFolder(const QString &folderName, const QDir &soundDir, CutPlan &plan, int &status,
+               QString &why)
 {
     if (!soundDir.exists())
         return;
@@ -99,6 +101,15 @@ void cutFolder(const QString &folderName, const QDir &soundDir, CutPlan &plan, i
         const QString path = folderName + u'/' + soundDir.dirName() + u'/' + entry;
         bool shrunk = false;
         if (!plan.reached) {
+            // The shrink writes "SHRINKED/" + the name, and its output then moves away: a file
+            // already there (an earlier "Shrink sound files" output) is not this run's to lose.
+            const QFileInfo output(kShrinked + u'/' + entry);
+            if (output.exists() || output.isSymLink()) {
+                status = Failed;
+                why = QStringLiteral(": ") + kShrinked + u'/' + entry +
+                      QStringLiteral(" is in the way; move it away first");
+                return;
+            }
             shrunk = soundShrink(path, int(plan.blocksFor(QFile(path).size())), true);
             if (!shrunk)
                 status = Failed;
@@ -171,9 +182,10 @@ void txa_ui::on_shrinkSSCF_clicked()
             plan.rate = quint32((quint64(plan.excess) * 10000 + folderTotal - 1) / folderTotal);
         }
 
+        QString why;
         if (folder.exists() && status == Going) {
-            cutFolder(folderName, atrac3Dir, plan, status);
-            cutFolder(folderName, vagDir, plan, status);
+            cutFolder(folderName, atrac3Dir, plan, status, why);
+            cutFolder(folderName, vagDir, plan, status, why);
         }
 
         // The rebuild works on a fresh copy, never on one left by an earlier run.
@@ -194,7 +206,7 @@ void txa_ui::on_shrinkSSCF_clicked()
                 status == AlreadyTinier
                     ? archiveName + QStringLiteral(" is already tinier than ") + referenceName
                     : QStringLiteral("An error occured while reducing ") + archiveName +
-                          rebuildFailure(rebuilt);
+                          (why.isEmpty() ? rebuildFailure(rebuilt) : why);
             QMessageBox::information(this, QStringLiteral("Aborted"), text, QMessageBox::Ok,
                                      QMessageBox::NoButton);
             QFile::remove(reduced);

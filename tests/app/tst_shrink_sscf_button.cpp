@@ -124,6 +124,7 @@ private slots:
     void severalArchivesInOneRun();
     void staleCopyIsReplaced();
     void userFilesInShrinkedAreLeftAlone();
+    void userFileInTheWayInShrinked();
     void readOnlyArchiveReduces();
     void failedExtractionIsAnError();
     void linksInAnOldExtractionFolderAreNotFollowed();
@@ -361,6 +362,28 @@ void ShrinkSscfButtonTest::userFilesInShrinkedAreLeftAlone()
     QCOMPARE(readFile("SHRINKED/2.vag"), QByteArray("the user's own"));
     QCOMPARE(readFile("REDUCED/a.SSCF"),
              rebuiltArchive(original, sounds, {1, 1, -1}, original.size() - 32));
+}
+
+// A file in "SHRINKED" named like a sound to cut (an earlier "Shrink sound files" output) would
+// be written over and moved away: the archive is not reduced, and the file stays.
+void ShrinkSscfButtonTest::userFileInTheWayInShrinked()
+{
+    const QList<Sound> sounds = {vag(1600, 1), vag(1600, 2), vag(1600, 3)};
+    const QByteArray original = archiveOf(sounds, 0);
+    QVERIFY(writeFile("SHRINKED/1.vag", "the user's own"));
+
+    ModalScript script;
+    QVERIFY(pickArchive(script, "a.SSCF", original, original.size() - 32));
+    script.pressOk();
+    const QMap<QString, QByteArray> before = tree();
+    run(script);
+
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(script.seen[2].text, QStringLiteral("An error occured while reducing a.SSCF: "
+                                                 "SHRINKED/1.vag is in the way; move it away "
+                                                 "first"));
+    QCOMPARE(readFile("SHRINKED/1.vag"), QByteArray("the user's own"));
+    QCOMPARE(tree(), before);
 }
 
 // The extraction only reads, and the copy in "REDUCED" is given the owner's write right: a
