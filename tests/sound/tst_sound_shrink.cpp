@@ -10,6 +10,10 @@
 #include <QtTest>
 #include <climits>
 
+#ifdef Q_OS_UNIX
+#include "../faults/fault_child.h"
+#endif
+
 namespace {
 
 // A sound file of `length` bytes whose header counts the bytes behind it, as the tools write it:
@@ -53,6 +57,7 @@ private slots:
     void outputName();
     void replacesExistingOutput();
     void outputCannotBeCreated();
+    void failedWriteLeavesNoOutput_data();
     void failedWriteLeavesNoOutput();
     void neverOpensItsInputAsOutput_data();
     void neverOpensItsInputAsOutput();
@@ -239,22 +244,31 @@ void SoundShrinkTest::outputCannotBeCreated()
     QCOMPARE(readFile(work.path("in/a.vag")), input);
 }
 
+void SoundShrinkTest::failedWriteLeavesNoOutput_data()
+{
+    // 1,040 bytes by 10 blocks: the 864-byte head, then the final 16 from 864 on.
+    QTest::addColumn<qint64>("room");
+    QTest::newRow("no room at all") << qint64(0);
+    QTest::newRow("head cut short") << qint64(500);
+    QTest::newRow("tail cut short") << qint64(870);
+}
+
 // The output is what the user keeps: one that could not be written whole must not stay behind.
+// The disk fills up under a file size limit, in a child process.
 void SoundShrinkTest::failedWriteLeavesNoOutput()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("needs /dev/full");
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit");
 #else
-    if (!QFileInfo::exists("/dev/full"))
-        QSKIP("needs /dev/full");
+    QFETCH(qint64, room);
     WorkDir work;
     const QByteArray input = soundFile("vag", 1040);
     QVERIFY(writeFile(work.path("in/a.vag"), input));
-    QVERIFY(QDir().mkpath(work.path("SHRINKED")));
-    QVERIFY(QFile::link("/dev/full", work.path("SHRINKED/a.vag")));
 
-    QVERIFY(!soundShrink(work.path("in/a.vag"), 10, false));
+    const int code = runUnderFault(
+        {room, false, {}}, [&] { return soundShrink(work.path("in/a.vag"), 10, false) ? 1 : 0; });
 
+    QCOMPARE(code, 0);
     QVERIFY(!QFileInfo(work.path("SHRINKED/a.vag")).isSymLink());
     QVERIFY(!QFileInfo::exists(work.path("SHRINKED/a.vag")));
     QCOMPARE(readFile(work.path("in/a.vag")), input);

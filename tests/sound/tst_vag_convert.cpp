@@ -10,6 +10,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include "../faults/fault_child.h"
+#endif
+
 namespace {
 
 // A VAG entry stored as a file: the 32-byte entry header, the body's first 16 bytes, the data.
@@ -228,25 +232,34 @@ void VagConvertTest::fullDiskLeavesFileUnchanged_data()
     }
 }
 
-// The converted file is written onto a full disk; what was written cut short must not replace
-// the sound, nor stay behind.
+// The converted file is written onto a disk that fills up half way (a file size limit, in a
+// child process); what was written cut short must not replace the sound, nor stay behind.
 void VagConvertTest::fullDiskLeavesFileUnchanged()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit");
+#else
     QFETCH(bool, toVag);
     QFETCH(int, dataSize);
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        QSKIP("needs /dev/full");
     WorkDir work;
     const QString file = work.path("0.vag");
     const QByteArray data = pattern(dataSize);
     const QByteArray before = toVag ? entryFile(quint32(dataSize) + 16, 1, 22050, 3, kJunk32, data)
                                     : vagHeader(quint32(dataSize), 22050) + data;
     QVERIFY(writeFile(file, before));
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), file + ".tmp"));
-    QVERIFY(!vagConvert(file, toVag));
+    const qint64 convertedSize = (toVag ? 80 : 48) + dataSize;
+
+    const int code = runUnderFault({convertedSize / 2, false, {}},
+                                   [&] { return vagConvert(file, toVag) ? 1 : 0; });
+
+    QCOMPARE(code, 0);
     QCOMPARE(readFile(file), before);
     QVERIFY(!QFileInfo(file + ".tmp").isSymLink());
     QVERIFY(!QFileInfo::exists(file + ".tmp"));
+    QCOMPARE(QDir(work.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"0.vag"});
+#endif
 }
 
 QTEST_MAIN(VagConvertTest)
