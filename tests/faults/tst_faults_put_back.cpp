@@ -159,9 +159,9 @@ void PutBackFaultsTest::insertButton()
     QVERIFY(!QFile::exists("SSCF - game.SSCF/@VAG/0.vag.tmp"));
 }
 
-// The archive shrinker rebuilds its copy in "REDUCED" (here a folder on the disk, where the
-// copy shares the archive's blocks): the box says the copy could not be put back and where it
-// is kept; the picked archive itself is untouched.
+// The archive shrinker rebuilds its copy in "REDUCED" (here the disk's folder mounted there,
+// where the copy shares the archive's blocks): the box says the copy could not be put back and
+// where it is kept; the picked archive itself is untouched.
 void PutBackFaultsTest::shrinkSscfButton()
 {
     WorkDir work;
@@ -172,7 +172,9 @@ void PutBackFaultsTest::shrinkSscfButton()
     const QString game = disk.path("games/a.SSCF");
     QVERIFY(writeFile(game, archive));
     QVERIFY(QDir().mkpath(disk.path("REDUCED")));
-    QVERIFY(QFile::link(disk.path("REDUCED"), "REDUCED"));
+    // A real folder of the working directory, its files on the disk.
+    const BindMount reduced(disk.path("REDUCED"), "REDUCED");
+    QVERIFY2(reduced.isMounted(), qPrintable(reduced.why()));
     QFile reference("ref.SSCF");
     QVERIFY(reference.open(QIODevice::WriteOnly) && reference.resize(archive.size() - 4096));
     reference.close();

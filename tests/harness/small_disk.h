@@ -15,7 +15,10 @@
 #include <QStringList>
 
 #ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #endif
@@ -130,6 +133,56 @@ private:
 
     QString mountPoint;
     QString image;
+    QString reason;
+    bool mounted = false;
+};
+
+// The folder `from` mounted on the folder `at` (made if missing) for as long as the object lives,
+// as by "mount --bind": `at` is then a real folder, no link, whose files lie on `from`'s disk.
+// Needs root; where the mount fails, isMounted() is false and why() says why.
+class BindMount
+{
+public:
+    BindMount(const QString &from, const QString &at) : at(QFileInfo(at).absoluteFilePath())
+    {
+#ifdef Q_OS_LINUX
+        QDir().mkpath(this->at);
+        if (::mount(QFile::encodeName(from).constData(), QFile::encodeName(this->at).constData(),
+                    nullptr, MS_BIND, nullptr) != 0) {
+            reason =
+                QStringLiteral("mount --bind failed: ") + QString::fromLocal8Bit(strerror(errno));
+            return;
+        }
+        mounted = true;
+#else
+        Q_UNUSED(from);
+        reason = QStringLiteral("needs Linux");
+#endif
+    }
+
+    ~BindMount()
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray path = QFile::encodeName(at);
+        if (mounted && ::umount2(path.constData(), 0) != 0)
+            ::umount2(path.constData(), MNT_DETACH);
+#endif
+    }
+
+    BindMount(const BindMount &) = delete;
+    BindMount &operator=(const BindMount &) = delete;
+
+    bool isMounted() const
+    {
+        return mounted;
+    }
+    QString why() const
+    {
+        return reason;
+    }
+
+private:
+    QString at;
     QString reason;
     bool mounted = false;
 };
