@@ -1,6 +1,6 @@
 #include "txa_ui.h"
 
-#include "sound/remove_dir.h"
+#include "common/links.h"
 
 #include <QDir>
 #include <QFile>

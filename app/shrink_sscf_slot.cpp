@@ -2,6 +2,7 @@
 
 #include "common/file_copy.h"
 #include "common/file_name.h"
+#include "common/links.h"
 #include "common/same_file.h"
 #include "sound/remove_dir.h"
 #include "sound/sound_shrink.h"
@@ -189,7 +190,7 @@ void txa_ui::on_shrinkSSCF_clicked()
         }
 
         // The rebuild works on a fresh copy, never on one left by an earlier run.
-        QDir().mkdir(kReduced);
+        makeOwnFolder(kReduced);
         QFile::remove(reduced);
         copyToNewFile(archive, reduced);
         QFile::setPermissions(reduced, QFile::permissions(reduced) | QFile::WriteOwner);

@@ -44,6 +44,22 @@ bool blockingAgain(int fd)
     const int status = fcntl(fd, F_GETFL);
     return status >= 0 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
 }
+
+// What an output may take the place of: anything but a folder, a named pipe or a socket.
+bool replaceable(mode_t type)
+{
+    return S_ISREG(type) || S_ISLNK(type) || S_ISCHR(type) || S_ISBLK(type);
+}
+
+// Creates a file that is not there yet; -1 with errno when that fails.
+int createNew(const QByteArray &name)
+{
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
 #endif
 
 CFile openChecked(const QString &path, const char *mode, bool limitSize)
@@ -112,4 +128,31 @@ CFile openFile(const QString &path, const char *mode)
 CFile openFileOfAnySize(const QString &path, const char *mode)
 {
     return openChecked(path, mode, false);
+}
+
+CFile createFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+#ifdef Q_OS_WIN
+    // A folder in the way is neither removed nor opened.
+    QFile::remove(path);
+    return CFile(std::fopen(name.constData(), "wb"));
+#else
+    // A new output, as most are, takes one call.
+    int fd = createNew(name);
+    if (fd < 0 && errno == EEXIST) {
+        struct stat info;
+        if (lstat(name.constData(), &info) != 0 || !replaceable(info.st_mode) ||
+            (unlink(name.constData()) != 0 && errno != ENOENT))
+            return CFile();
+        // Should anything take the path again in between, it is not written through either.
+        fd = createNew(name);
+    }
+    if (fd < 0)
+        return CFile();
+    std::FILE *stream = fdopen(fd, "wb");
+    if (!stream)
+        ::close(fd);
+    return CFile(stream);
+#endif
 }

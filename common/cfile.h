@@ -35,5 +35,11 @@ private:
 // if it could not be opened.
 CFile openFile(const QString &path, const char *mode);
 
+// Creates `path` as a new file of its own and opens it for writing, as "wb" would. Whatever
+// stands at the path is replaced, never written through: a link (it goes, not what it leads
+// to), a file with other names (this name goes, the others keep it), a device, an earlier
+// output. A folder or a named pipe in the way is a failure, as with openFile.
+CFile createFile(const QString &path);
+
 // openFile without the size limit, for a copy that moves a file whole and never seeks in it.
 CFile openFileOfAnySize(const QString &path, const char *mode);

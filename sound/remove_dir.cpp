@@ -1,22 +1,45 @@
 #include "sound/remove_dir.h"
 
+#include "common/links.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
-bool isLink(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isSymLink() || info.isJunction();
-}
+#ifdef Q_OS_WIN
+#include <QFileInfo>
+#include <windows.h>
+#endif
 
 namespace {
 
-// Windows removes a link to a folder as a folder; elsewhere rmdir refuses a link and does no harm.
-void removeLink(const QString &link)
+#ifdef Q_OS_WIN
+// The file's count of names; 0 when it cannot be told.
+DWORD nameCount(const QString &path)
 {
-    if (!QFile::remove(link))
-        QDir().rmdir(link);
+    const HANDLE file =
+        CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()), 0,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    const DWORD count = GetFileInformationByHandle(file, &info) ? info.nNumberOfLinks : 0;
+    CloseHandle(file);
+    return count;
+}
+#endif
+
+// Removing a name never needs the file's rights, except on Windows for a read-only file. The
+// read-only flag belongs to the file, not to the name, so it is cleared only where this is the
+// file's one name: another name elsewhere keeps the file as it was.
+void removeFile(const QString &path)
+{
+#ifdef Q_OS_WIN
+    if (QFile::remove(path) || nameCount(path) != 1)
+        return;
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+#endif
+    QFile::remove(path);
 }
 
 } // namespace
@@ -34,16 +57,12 @@ bool removeDir(const QString &dir)
             if (entry == QLatin1String(".") || entry == QLatin1String(".."))
                 continue;
             const QString child = dir + u'/' + entry;
-            if (isLink(child)) {
+            if (isLink(child))
                 removeLink(child);
-            } else if (QDir(child).exists()) {
+            else if (QDir(child).exists())
                 removeDir(child);
-            } else {
-                // A read-only file would survive the removal on Windows; add the owner's write
-                // right to what the file has.
-                QFile::setPermissions(child, QFile::permissions(child) | QFile::WriteOwner);
-                QFile::remove(child);
-            }
+            else
+                removeFile(child);
         }
     }
     QDir().rmdir(dir);

@@ -4,10 +4,10 @@
 #include "common/bytes.h"
 #include "common/cfile.h"
 #include "common/file_name.h"
+#include "common/links.h"
 #include "common/same_file.h"
 #include "sound/sscf_format.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace {
@@ -50,12 +50,12 @@ bool soundShrink(QString file, int blocks, bool raw)
         std::fseek(in.get(), 0, SEEK_SET) != 0)
         return false;
 
-    QDir().mkdir(QStringLiteral("SHRINKED"));
+    makeOwnFolder(QStringLiteral("SHRINKED"));
     const QString output = QStringLiteral("./SHRINKED/") + fileNameOf(file);
     // Opening the output would empty the input before it is read.
     if (sameFile(output, file))
         return false;
-    CFile out = openFile(output, "wb");
+    CFile out = createFile(output);
     if (!out)
         return false;
     // The head goes out in large chunks: straight to the file, not split by a small buffer.

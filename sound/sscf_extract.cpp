@@ -4,11 +4,11 @@
 #include "common/bytes.h"
 #include "common/cfile.h"
 #include "common/file_name.h"
+#include "common/links.h"
 #include "common/same_file.h"
 #include "sound/sscf_format.h"
 #include "sound/vag_convert.h"
 
-#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cstring>
@@ -114,14 +114,14 @@ void writeVagFile(EntryCopy &copy, const Block16 &buffer, std::FILE *out)
 
 bool sscfExtract(QString sscf, bool raw)
 {
-    // The folders come first, so that they exist even when the archive cannot be read.
-    const QString folder = sscf::extractionFolder(fileNameOf(sscf));
-    QDir here;
-    here.mkdir(folder);
-    here.mkdir(folder + QStringLiteral("/@ATRAC3"));
-    here.mkdir(folder + QStringLiteral("/@VAG"));
-
+    // Opened before the folders are made, so that an archive picked through a link that stands
+    // where they go is still found.
     CFile archive = openFile(sscf, "rb");
+    // The folders are there even when the archive cannot be read.
+    const QString folder = sscf::extractionFolder(fileNameOf(sscf));
+    makeOwnFolder(folder);
+    makeOwnFolder(folder + QStringLiteral("/@ATRAC3"));
+    makeOwnFolder(folder + QStringLiteral("/@VAG"));
     if (!archive)
         return false;
     std::FILE *in = archive.get();
@@ -169,7 +169,7 @@ bool sscfExtract(QString sscf, bool raw)
         // An archive picked from its own extraction folder is never written over.
         if (sameFile(path, sscf))
             continue;
-        CFile out = openFile(path, "wb");
+        CFile out = createFile(path);
         if (!out)
             continue; // its number stays used
         EntryCopy copy(in, from, count, buffer);

@@ -36,7 +36,7 @@ bool vagConvert(QString file, bool toVag)
     if (!in)
         return false;
     const QString converted = convertedFileOf(file);
-    CFile out = openFile(converted, "wb");
+    CFile out = createFile(converted);
     if (!out)
         return false;
 

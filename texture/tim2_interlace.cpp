@@ -195,7 +195,7 @@ bool tim2Interlace(QString input, QString output, bool interlace)
         qint64(walk.pixelCount) > 2 * inputSize + kPixelsBeyondFile)
         return true;
 
-    CFile out = openFile(output, "wb");
+    CFile out = createFile(output);
     if (!out)
         return true;
 

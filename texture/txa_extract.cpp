@@ -5,6 +5,7 @@
 #include "common/cfile.h"
 #include "common/file_copy.h"
 #include "common/file_name.h"
+#include "common/links.h"
 #include "common/same_file.h"
 #include "texture/tim2_format.h"
 #include "texture/txa_frames.h"
@@ -12,9 +13,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLatin1String>
 #include <QTemporaryFile>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -25,18 +30,29 @@ QString templateCaption(const TxaTexture &texture)
     return QLatin1String("Select the \"") + name + QLatin1String("\" TIM2 texture to animate");
 }
 
-// True when the walk of `texture` writes over the file at `path`.
-bool amongFrameFiles(const TxaTexture &texture, const QString &folder, const QString &path)
+// The frame files of `texture` that are `file`, by any of their paths.
+QStringList framesThatAre(const TxaTexture &texture, const QString &folder,
+                          const FileIdentity &file)
 {
-    if (!QFileInfo::exists(folder))
-        return false; // no frame file yet
-    const FileIdentity file(path);
-    bool among = false;
+    QStringList frames;
     walkTxaFrames(texture, [&](const TxaAnimation &animation, quint64 index, quint64) {
-        among =
-            among || FileIdentity(txaFramePath(folder, txaAnimationName(animation), index)) == file;
+        const QString path = txaFramePath(folder, txaAnimationName(animation), index);
+        if (FileIdentity(path) == file)
+            frames << path;
     });
-    return among;
+    return frames;
+}
+
+// Puts the file `from` in the place of `to`, whatever stands there, in one step.
+bool renameOver(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
 }
 
 // Copies the template at `path` into `copy`, a new file of its own, and opens the copy for
@@ -71,29 +87,38 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
         CFile templateFile = openFile(templatePath, "rb");
         if (!templateFile)
             continue;
-        // A template that is one of the frame files would be replaced while it is still read:
-        // the frames are made from a copy of it instead, or not at all.
-        if (amongFrameFiles(texture, folder, templatePath)) {
-            templateFile = openCopy(templatePath, templateCopy);
-            if (!templateFile)
-                continue;
-        }
+        // Told before the folder is made: a link that stood there is gone after.
+        const FileIdentity templateIdentity(templatePath);
         uchar header[tim2::kHeaderSize] = {}; // a short template leaves zero bytes
         std::fread(header, 1, sizeof header, templateFile.get());
         // A template that cannot be read is treated as one that cannot be opened.
         if (std::ferror(templateFile.get()))
             continue;
+        // In a folder made now, no frame file is the template yet.
+        const QStringList templateFrames = makeOwnFolder(folder)
+                                               ? QStringList()
+                                               : framesThatAre(texture, folder, templateIdentity);
+        // A template that is one of the frame files would be replaced while it is still read:
+        // the frames are made from a copy of it instead, or not at all.
+        if (!templateFrames.isEmpty()) {
+            templateFile = openCopy(templatePath, templateCopy);
+            if (!templateFile)
+                continue;
+        }
         const quint64 pixelCount =
             quint64(getLe16(header + tim2::kWidthAt)) * getLe16(header + tim2::kHeightAt);
         const quint64 pixelBlocks = (pixelCount + 15) / 16;
         const quint64 tailAt = quint64(tim2::kPixelsAt) + pixelCount;
         const quint64 templateSize = quint64(txaStreamSize(templateFile.get()));
 
-        QDir().mkdir(folder);
         walkTxaFrames(texture, [&](const TxaAnimation &animation, quint64 index,
                                    quint64 pixelOffset) {
             const QString framePath = txaFramePath(folder, txaAnimationName(animation), index);
-            CFile frame = openFile(framePath, "wb");
+            // The template's own file takes its frame only once the frame is whole: until then
+            // it is all there is of the template.
+            const bool isTemplate = templateFrames.contains(framePath);
+            const QString writtenPath = isTemplate ? framePath + QLatin1String(".tmp") : framePath;
+            CFile frame = createFile(writtenPath);
             if (!frame)
                 return;
             std::fwrite(header, 1, sizeof header, frame.get());
@@ -107,8 +132,8 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
             // A frame file cut short (a read error, a full disk) must not stay to be inserted as
             // the frame. Closed before it is removed, which Windows requires.
             copied = copied && !std::ferror(frame.get());
-            if (!frame.close() || !copied)
-                QFile::remove(framePath);
+            if (!frame.close() || !copied || (isTemplate && !renameOver(writtenPath, framePath)))
+                QFile::remove(writtenPath);
         });
     }
 }
