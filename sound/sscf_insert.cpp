@@ -197,9 +197,11 @@ private:
             CFile none;
             return writeSound(none, atrac3, offset, at, bodySize);
         }
+        // The converted file made just now is the sound: should it not open, the call fails
+        // rather than carry the old sound over.
         const QString converted = convertedFileOf(sound);
         CFile in = openFile(converted, "rb");
-        const bool ok = writeSound(in, atrac3, offset, at, bodySize);
+        const bool ok = in && writeSound(in, atrac3, offset, at, bodySize);
         in.close();
         QFile::remove(converted);
         return ok;
