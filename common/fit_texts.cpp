@@ -7,12 +7,26 @@
 
 namespace {
 
-// Lays the window's widgets out as they would be at `size` and tells whether a label or a button
-// then gets less than its size hint across (or down, for Qt::Vertical).
-bool textCutAt(QWidget &window, QSize size, Qt::Orientation orientation)
+// Places the window's widgets as they will be once it is shown at `size`. Until then a widget
+// holding its own layout (a group box) only notes its new size, and its layout would keep its
+// children where they were first put; so each such layout is run here, a parent's before its
+// children's, as findChildren lists them.
+void layOut(QWidget &window, QSize size)
 {
     window.layout()->setGeometry(
         QRect(QPoint(0, 0), size).marginsRemoved(window.contentsMargins()));
+    const QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (QLayout *inner = widget->layout())
+            inner->setGeometry(widget->contentsRect());
+    }
+}
+
+// Tells whether, laid out at `size`, a label or a button gets less than its size hint across (or
+// down, for Qt::Vertical).
+bool textCutAt(QWidget &window, QSize size, Qt::Orientation orientation)
+{
+    layOut(window, size);
     const QList<QWidget *> widgets = window.findChildren<QWidget *>();
     for (const QWidget *widget : widgets) {
         if (!qobject_cast<const QLabel *>(widget) && !qobject_cast<const QAbstractButton *>(widget))
@@ -44,5 +58,5 @@ void growToFitTexts(QWidget &window)
         size.rheight() += 1;
     if (size != window.size())
         window.setFixedSize(size);
-    layout->setGeometry(window.contentsRect());
+    layOut(window, window.size());
 }

@@ -24,9 +24,25 @@ class WindowTextsFitTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void textsShowWhole_data();
     void textsShowWhole();
 };
+
+// ctest runs this program once per font DPI: a run whose fonts are not drawn at the DPI it was
+// given would check the same texts twice and miss the larger ones.
+void WindowTextsFitTest::initTestCase()
+{
+    // QTEST_MAIN has fonts measured at 96 DPI where no widget is at hand, which the program does
+    // not: at another DPI the texts would ask for other sizes than the user's windows give them.
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi, false);
+    const QByteArray dpi = qgetenv("QT_FONT_DPI");
+    if (dpi.isEmpty())
+        return;
+    QWidget widget;
+    QCOMPARE(widget.logicalDpiY(), dpi.toInt());
+    QCOMPARE(widget.devicePixelRatio(), 1.0);
+}
 
 void WindowTextsFitTest::textsShowWhole_data()
 {
