@@ -3,6 +3,7 @@
 #include "common/file_copy.h"
 #include "common/file_name.h"
 #include "common/links.h"
+#include "common/message_box.h"
 #include "common/same_file.h"
 #include "sound/remove_dir.h"
 #include "sound/sound_shrink.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 
 namespace {
 
@@ -148,12 +148,10 @@ void txa_ui::on_shrinkSSCF_clicked()
         const QString folderName = folder.dirName();
         const QString reduced = kReduced + u'/' + archiveName;
         if (isOwnWorkFile(archive, reduced, folderName)) {
-            QMessageBox::information(this, QStringLiteral("Aborted"),
-                                     QStringLiteral("An error occured while reducing ") +
-                                         archiveName +
-                                         QStringLiteral(": it lies among the files this tool "
-                                                        "rewrites; move it elsewhere first"),
-                                     QMessageBox::Ok, QMessageBox::NoButton);
+            showInformation(this, QStringLiteral("Aborted"),
+                            QStringLiteral("An error occured while reducing ") + archiveName +
+                                QStringLiteral(": it lies among the files this tool rewrites; "
+                                               "move it elsewhere first"));
             continue;
         }
 
@@ -162,9 +160,8 @@ void txa_ui::on_shrinkSSCF_clicked()
         const QDir vagDir(folderName + QStringLiteral("/@VAG"));
         // Two existing folders that list only "." and ".." each: no sound came out.
         if (atrac3Dir.count() + vagDir.count() == 4) {
-            QMessageBox::information(this, QStringLiteral("Aborted"),
-                                     QStringLiteral("Unable to reduce ") + archiveName,
-                                     QMessageBox::Ok, QMessageBox::NoButton);
+            showInformation(this, QStringLiteral("Aborted"),
+                            QStringLiteral("Unable to reduce ") + archiveName);
             removeDir(folderName);
             continue;
         }
@@ -208,8 +205,7 @@ void txa_ui::on_shrinkSSCF_clicked()
                     ? archiveName + QStringLiteral(" is already tinier than ") + referenceName
                     : QStringLiteral("An error occured while reducing ") + archiveName +
                           (why.isEmpty() ? rebuildFailure(rebuilt) : why);
-            QMessageBox::information(this, QStringLiteral("Aborted"), text, QMessageBox::Ok,
-                                     QMessageBox::NoButton);
+            showInformation(this, QStringLiteral("Aborted"), text);
             QFile::remove(reduced);
         }
     }

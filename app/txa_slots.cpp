@@ -1,21 +1,20 @@
 #include "txa_ui.h"
 
 #include "common/cfile.h"
+#include "common/message_box.h"
 #include "texture/txa_extract.h"
 #include "texture/txa_insert.h"
 #include "texture/txa_tables.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 #include <memory>
 
 namespace {
 
 void showAbort(QWidget *parent)
 {
-    QMessageBox::information(parent, QStringLiteral("Aborted"),
-                             QStringLiteral("Unable to retrieve TXA informations"), QMessageBox::Ok,
-                             QMessageBox::NoButton);
+    showInformation(parent, QStringLiteral("Aborted"),
+                    QStringLiteral("Unable to retrieve TXA informations"));
 }
 
 } // namespace

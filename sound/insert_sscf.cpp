@@ -1,17 +1,17 @@
 #include "sound/insert_sscf.h"
 
 #include "common/fit_texts.h"
+#include "common/message_box.h"
 #include "sound/sscf_insert.h"
 #include "ui_insert_sscf.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 
 namespace {
 
 // The failure message goes out as rich text: an empty 8-point paragraph, then the message in a
-// 9-point span.
+// 9-point span. A path in the message is HTML-escaped, so that it shows as written.
 const QString kMessageHead = QStringLiteral(
     "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0//EN' "
     "'http://www.w3.org/TR/REC-html40/strict.dtd'>"
@@ -83,8 +83,7 @@ void Insert_sscf::on_insert_clicked()
 
     close();
     if (!message.isEmpty())
-        QMessageBox::information(this, tr("Failure"), kMessageHead + message + kMessageTail,
-                                 QMessageBox::Ok, QMessageBox::NoButton);
+        showInformation(this, tr("Failure"), kMessageHead + message + kMessageTail, Qt::RichText);
 }
 
 // Archives move in 16-byte blocks, so the size only takes multiples of 16. Each raise fires the

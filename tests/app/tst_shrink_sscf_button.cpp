@@ -132,6 +132,8 @@ private slots:
     void cancelledArchiveDialog();
     void refusesItsOwnWorkFiles_data();
     void refusesItsOwnWorkFiles();
+    void boxesShowNamesAsWritten_data();
+    void boxesShowNamesAsWritten();
 
 private:
     // Writes `archive` as "in/" + `name` and a reference of `referenceSize` bytes as
@@ -525,6 +527,71 @@ void ShrinkSscfButtonTest::refusesItsOwnWorkFiles()
                                       ": it lies among the files this tool rewrites; move it "
                                       "elsewhere first");
     QCOMPARE(tree(), before);
+}
+
+// Names and a working folder that HTML would take for markup: every box shows them as written,
+// its text unchanged.
+void ShrinkSscfButtonTest::boxesShowNamesAsWritten_data()
+{
+    QTest::addColumn<QString>("archiveAt"); // where the archive lies in the working folder
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<int>("referenceSize");
+    QTest::addColumn<bool>("leftoverCache"); // an earlier run's "cache.tmp" holds another archive
+    // %1 stands for the archive's name, %2 for the reference's, %3 for the path of "cache.tmp".
+    QTest::addColumn<QString>("message");
+
+    const QString name = QStringLiteral("<i>R&amp;D x.SSCF");
+    const QByteArray noSounds = SscfBuilder().emptySlot().absentVag().build();
+    const QByteArray two = archiveOf({vag(160, 1), vag(160, 2)}, 0);
+    QTest::newRow("no sounds") << "in/" + name << noSounds << 5 << false << "Unable to reduce %1";
+    QTest::newRow("reference larger")
+        << "in/" + name << two << int(two.size()) + 1000 << false << "%1 is already tinier than %2";
+    QTest::newRow("sound too short") << "in/" + name << two << int(two.size()) - 320 << false
+                                     << "An error occured while reducing %1";
+    QTest::newRow("among its own work files")
+        << "REDUCED/" + name << two << int(two.size()) - 32 << false
+        << "An error occured while reducing %1: it lies among the files this tool rewrites; "
+           "move it elsewhere first";
+    QTest::newRow("cache.tmp held, markup in the path only")
+        << "in/a.SSCF" << two << int(two.size()) - 32 << true
+        << "An error occured while reducing %1: %3 from an earlier run holds an archive; put it "
+           "back or move it away first";
+}
+
+void ShrinkSscfButtonTest::boxesShowNamesAsWritten()
+{
+    QFETCH(QString, archiveAt);
+    QFETCH(QByteArray, archive);
+    QFETCH(int, referenceSize);
+    QFETCH(bool, leftoverCache);
+    QFETCH(QString, message);
+    // Two folders deep: "<b>x<" and "b>&amp;".
+    QVERIFY(QDir().mkpath("<b>x</b>&amp;"));
+    QVERIFY(QDir::setCurrent("<b>x</b>&amp;"));
+    const QString reference = QStringLiteral("ref/<u>r &lt;2&gt;.SSCF");
+    QVERIFY(writeFile(archiveAt, archive));
+    QVERIFY(makeFileOfSize(reference, referenceSize));
+    if (leftoverCache)
+        QVERIFY(writeFile("cache.tmp", "an archive of an earlier run"));
+
+    ModalScript script;
+    script.chooseFile(QDir::current().absoluteFilePath(archiveAt))
+        .chooseFile(QDir::current().absoluteFilePath(reference))
+        .pressOk();
+    run(script);
+
+    const QString text = QString(message)
+                             .replace("%1", QFileInfo(archiveAt).fileName())
+                             .replace("%2", QFileInfo(reference).fileName())
+                             .replace("%3", QFileInfo("cache.tmp").absoluteFilePath());
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(script.seen[2].title, QStringLiteral("Aborted"));
+    QCOMPARE(script.seen[2].text, text);
+    QCOMPARE(script.seen[2].shown, text);
+    QCOMPARE(script.seen[2].parent, window.get());
+    QCOMPARE(readFile(archiveAt), archive);
+    if (leftoverCache)
+        QCOMPARE(readFile("cache.tmp"), QByteArray("an archive of an earlier run"));
 }
 
 QTEST_MAIN(ShrinkSscfButtonTest)

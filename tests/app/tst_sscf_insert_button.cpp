@@ -386,6 +386,8 @@ void SscfInsertButtonTest::failureBox()
     QCOMPARE(script.seen[3].className, QStringLiteral("QMessageBox"));
     QCOMPARE(script.seen[3].title, QStringLiteral("Failure"));
     QCOMPARE(script.seen[3].text, insertFailureText(message));
+    // An empty line, then the message.
+    QCOMPARE(script.seen[3].shown, "\n" + message);
     QCOMPARE(parentClass, QStringLiteral("Insert_sscf"));
     QVERIFY(dialogHidden);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

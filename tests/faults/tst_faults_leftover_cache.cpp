@@ -107,6 +107,10 @@ void LeftoverCacheFaultsTest::insertDialog()
                  insertFailureText(cache.toHtmlEscaped() +
                                    " from an earlier run holds an archive: put it back or move "
                                    "it away first"));
+        // The rich text shows an empty line, then the path as written.
+        QCOMPARE(script.seen[3].shown, "\n" + cache +
+                                           " from an earlier run holds an archive: put it back or "
+                                           "move it away first");
         QCOMPARE(readFile("a.SSCF"), onDisk);
         QCOMPARE(readFile("cache.tmp"), cacheBefore);
     } else {

@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -133,8 +135,11 @@ void ModalScript::poll()
     s.className = QString::fromLatin1(dialog->metaObject()->className());
     s.title = dialog->windowTitle();
     s.parent = dialog->parentWidget();
-    if (auto *box = qobject_cast<QMessageBox *>(dialog))
+    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
         s.text = box->text();
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            s.shown = shownText(*label);
+    }
     if (auto *fd = qobject_cast<QFileDialog *>(dialog)) {
         s.filters = fd->nameFilters();
         s.fileMode = fd->fileMode();
@@ -145,6 +150,17 @@ void ModalScript::poll()
         return fail(dialog, QStringLiteral("unexpected dialog"));
     const Answer answer = answers.takeFirst();
     answer(dialog);
+}
+
+QString shownText(const QLabel &label)
+{
+    const Qt::TextFormat format = label.textFormat();
+    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(label.text()))) {
+        QTextDocument document;
+        document.setHtml(label.text());
+        return document.toPlainText();
+    }
+    return label.text();
 }
 
 void clickLater(QAbstractButton *button)

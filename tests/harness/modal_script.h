@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QLabel;
 class QWidget;
 
 // What a modal dialog showed when the script answered it.
@@ -17,6 +18,7 @@ struct SeenDialog
     QString className;   // the dialog's class, e.g. "QFileDialog", "QMessageBox", "shrink"
     QString title;       // its window title
     QString text;        // a message box's text
+    QString shown;       // what a message box shows of its text (see shownText)
     QStringList filters; // a file dialog's name filters
     int fileMode = -1;   // a file dialog's QFileDialog::FileMode
     QWidget *parent = nullptr;
@@ -69,6 +71,11 @@ private:
     int ticksOnLast = 0;
     QTimer timer;
 };
+
+// What `label` shows of its text: the text as written, or, where the label takes it for rich
+// text (RichText, or AutoText that Qt::mightBeRichText guesses to be rich), the plain text of
+// the document made from it as HTML. A message box shows its text in its "qt_msgbox_label".
+QString shownText(const QLabel &label);
 
 // Clicks a button once control returns to the event loop.
 void clickLater(QAbstractButton *button);

@@ -17,6 +17,8 @@ private slots:
     void chooseFolder();
     void cancelGivesEmptyAnswers();
     void messageBox();
+    void shownText_data();
+    void shownText();
     void unexpectedDialogIsRejectedAndReported();
     void dialogActiveAgainAfterItsFileDialogIsNotNew();
 };
@@ -82,6 +84,38 @@ void ModalScriptTest::messageBox()
     QCOMPARE(script.seen[0].className, QStringLiteral("QMessageBox"));
     QCOMPARE(script.seen[0].title, QStringLiteral("Aborted"));
     QCOMPARE(script.seen[0].text, QStringLiteral("Nothing to do"));
+}
+
+void ModalScriptTest::shownText_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString name = QStringLiteral("<i>R&amp;D x.SSCF");
+    QTest::newRow("plain text") << int(Qt::PlainText) << name << name;
+    QTest::newRow("guessed rich") << int(Qt::AutoText) << name << QStringLiteral("R&D x.SSCF");
+    QTest::newRow("guessed plain")
+        << int(Qt::AutoText) << QStringLiteral("a & b < c") << QStringLiteral("a & b < c");
+    QTest::newRow("rich, escaped") << int(Qt::RichText) << name.toHtmlEscaped() << name;
+    // HTML runs of spaces collapse.
+    QTest::newRow("rich, two spaces")
+        << int(Qt::RichText) << QStringLiteral("x  &lt;1&gt;") << QStringLiteral("x <1>");
+}
+
+// What a real box shows of its text, as its label renders it.
+void ModalScriptTest::shownText()
+{
+    QFETCH(int, format);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QMessageBox box(QMessageBox::Information, "Aborted", text, QMessageBox::Ok);
+    box.setTextFormat(Qt::TextFormat(format));
+    ModalScript script;
+    script.pressOk();
+    box.exec();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen[0].text, text);
+    QCOMPARE(script.seen[0].shown, shown);
 }
 
 void ModalScriptTest::unexpectedDialogIsRejectedAndReported()
