@@ -14,6 +14,12 @@
 #include <cstring>
 #include <vector>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString kCache = QString::fromLatin1(kInsertCache);
@@ -245,6 +251,26 @@ private:
     quint32 atrac3Count = 0;
 };
 
+// Gives "cache.tmp" the owner and group of the archive at `target`, where this process may:
+// renamed over the archive, it would otherwise leave it to this process's user. A change of
+// owner clears the set-ID bits, so the archive's rights go back on after it.
+void takeOwnerOf(const QString &target)
+{
+#ifndef Q_OS_WIN
+    struct stat archive;
+    if (::stat(QFile::encodeName(target).constData(), &archive) != 0)
+        return;
+    const int fd = ::open(QFile::encodeName(kCache).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fchown(fd, archive.st_uid, archive.st_gid) == 0)
+        ::fchmod(fd, archive.st_mode & 07777);
+    ::close(fd);
+#else
+    Q_UNUSED(target);
+#endif
+}
+
 // Puts the cache copy's bytes back into the archive. In place first: that keeps the archive's
 // own file (its rights, its links) and never leaves its path empty. Should that fail, the copy
 // takes the archive's place by a rename, which on one file system swaps the whole file in at
@@ -267,8 +293,11 @@ bool restoreArchive(const QString &sscf)
         return true;
     }
     const QString target = QFileInfo(sscf).canonicalFilePath();
-    return !target.isEmpty() && std::rename(QFile::encodeName(kCache).constData(),
-                                            QFile::encodeName(target).constData()) == 0;
+    if (target.isEmpty())
+        return false;
+    takeOwnerOf(target);
+    return std::rename(QFile::encodeName(kCache).constData(),
+                       QFile::encodeName(target).constData()) == 0;
 }
 
 // The archive is still as it was: the copy is of no more use.

@@ -19,12 +19,16 @@
 #include <QtTest>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // Room left on the disk: far less than any rewrite below needs.
 constexpr qint64 kLeave = 256 * 1024;
 constexpr int kLarge = 2 << 20;
+// An owner and group that are not this process's (the disk is only made as root).
+constexpr uid_t kOtherUser = 4321;
+constexpr gid_t kOtherGroup = 4322;
 
 quint64 inodeOf(const QString &path)
 {
@@ -67,12 +71,20 @@ void PutBackFaultsTest::rebuild_data()
 {
     QTest::addColumn<bool>("overflow");
     QTest::addColumn<bool>("sameDisk");
+    // Other than 0: the archive belongs to another user and group, with these rights.
+    QTest::addColumn<int>("foreignMode");
     // A write of the rebuild fails; or the entries fit but not in the target, and the whole
     // archive is put back.
-    QTest::newRow("write fails, cache.tmp on another disk") << false << false;
-    QTest::newRow("overflow, cache.tmp on another disk") << true << false;
-    QTest::newRow("write fails, cache.tmp on the same disk") << false << true;
-    QTest::newRow("overflow, cache.tmp on the same disk") << true << true;
+    QTest::newRow("write fails, cache.tmp on another disk") << false << false << 0;
+    QTest::newRow("overflow, cache.tmp on another disk") << true << false << 0;
+    QTest::newRow("write fails, cache.tmp on the same disk") << false << true << 0;
+    QTest::newRow("overflow, cache.tmp on the same disk") << true << true << 0;
+    // The rename puts back a copy that this process made: it must take the archive's owner.
+    QTest::newRow("write fails, same disk, another user's archive") << false << true << 0640;
+    QTest::newRow("overflow, same disk, another user's archive") << true << true << 0640;
+    // A change of owner clears the set-ID bits.
+    QTest::newRow("write fails, same disk, another user's set-ID archive")
+        << false << true << 06750;
 }
 
 // On another disk the put-back fails: the archive stays where it is, damaged, and "cache.tmp"
@@ -81,6 +93,7 @@ void PutBackFaultsTest::rebuild()
 {
     QFETCH(bool, overflow);
     QFETCH(bool, sameDisk);
+    QFETCH(int, foreignMode);
     WorkDir work;
     SmallDisk disk(work.path("disk"));
     REQUIRE_SMALL_DISK(disk);
@@ -100,6 +113,10 @@ void PutBackFaultsTest::rebuild()
     }
     QVERIFY(writeSharedArchive(disk, archive));
     const QString game = disk.path("game.SSCF");
+    if (foreignMode != 0) {
+        QCOMPARE(chown(QFile::encodeName(game).constData(), kOtherUser, kOtherGroup), 0);
+        QCOMPARE(chmod(QFile::encodeName(game).constData(), mode_t(foreignMode)), 0);
+    }
     if (sameDisk) {
         QVERIFY(QDir().mkpath(disk.path("work")));
         QVERIFY(QDir::setCurrent(disk.path("work")));
@@ -119,6 +136,13 @@ void PutBackFaultsTest::rebuild()
         QCOMPARE(readFile(game), archive);
         QVERIFY(inodeOf(game) != inode); // put back by the rename: in place, it had no room
         QVERIFY(!QFile::exists("cache.tmp"));
+        if (foreignMode != 0) {
+            struct stat info;
+            QCOMPARE(stat(QFile::encodeName(game).constData(), &info), 0);
+            QCOMPARE(info.st_uid, kOtherUser);
+            QCOMPARE(info.st_gid, kOtherGroup);
+            QCOMPARE(int(info.st_mode & 07777), foreignMode);
+        }
         QVERIFY(QDir::setCurrent(work.path()));
     } else {
         QCOMPARE(result, kInsertNotPutBack);
