@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_UNIX
 #include "../faults/fault_child.h"
+#include <sys/stat.h>
 #endif
 
 // Measuring and removing the work folders of the archive shrinker.
@@ -32,6 +33,8 @@ private slots:
     void sizeCountsNothingBehindLinks();
     void removeLeavesWhatLinksLeadTo_data();
     void removeLeavesWhatLinksLeadTo();
+    void removeLeavesRightsOfHardLinkedFiles_data();
+    void removeLeavesRightsOfHardLinkedFiles();
 
 private:
     int dirSize(const QString &dir);
@@ -245,6 +248,40 @@ void FolderUtilitiesTest::removeLeavesWhatLinksLeadTo()
     const QStringList expected =
         folder == "A" ? QStringList{"outside"} : QStringList{"A", "outside"};
     QCOMPARE(left, expected);
+#endif
+}
+
+void FolderUtilitiesTest::removeLeavesRightsOfHardLinkedFiles_data()
+{
+    QTest::addColumn<QString>("inside"); // a second name of "outside/file"
+    QTest::addColumn<int>("mode");
+    QTest::newRow("read-only for all") << "A/file" << 0444;
+    QTest::newRow("read-only for its owner, in a subfolder") << "A/B/file" << 0400;
+}
+
+// A read-only file in the folder that is also a file outside, under another name: removing its
+// name inside leaves the file outside with its rights and its bytes.
+void FolderUtilitiesTest::removeLeavesRightsOfHardLinkedFiles()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("hard links made as on POSIX");
+#else
+    QFETCH(QString, inside);
+    QFETCH(int, mode);
+    makeTree();
+    QVERIFY(writeFile("outside/file", QByteArray(3, 'f')));
+    QCOMPARE(::chmod("outside/file", mode_t(mode)), 0);
+    QCOMPARE(::link("outside/file", QFile::encodeName(inside).constData()), 0);
+    const QStringList before = outsideState();
+
+    QVERIFY(removeDir("A"));
+
+    QVERIFY(!QFileInfo::exists("A"));
+    QCOMPARE(outsideState(), before);
+    struct stat info;
+    QCOMPARE(::stat("outside/file", &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QCOMPARE(readFile("outside/file"), QByteArray(3, 'f'));
 #endif
 }
 
