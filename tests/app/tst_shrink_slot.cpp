@@ -1,6 +1,7 @@
 #include "modal_script.h"
 #include "sound/shrink.h"
 #include "sscf_builder.h"
+#include "tree_state.h"
 #include "txa_ui.h"
 #include "work_dir.h"
 
@@ -11,6 +12,10 @@
 #include <QSpinBox>
 #include <QtEndian>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -86,6 +91,8 @@ private slots:
     void cancelledFileDialogWritesNothing();
     void closedDialogWritesNothing();
     void reopensAtZero();
+    void linkedOutputsAreReplaced_data();
+    void linkedOutputsAreReplaced();
 };
 
 void ShrinkSlotTest::shrinksEachPickedFile()
@@ -213,6 +220,83 @@ void ShrinkSlotTest::reopensAtZero()
     QCOMPARE(second.count, 0);
     QVERIFY(first.dialog.isNull());
     QVERIFY(second.dialog.isNull());
+}
+
+void ShrinkSlotTest::linkedOutputsAreReplaced_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("target"); // relative to the working directory, or absolute
+    QTest::addColumn<bool>("hard");
+    QTest::newRow("SHRINKED, link to a folder of the user's") << "SHRINKED"
+                                                              << "mine" << false;
+    QTest::newRow("the output, link to a file of the user's") << "SHRINKED/a.vag"
+                                                              << "mine/a.vag" << false;
+    QTest::newRow("the output, hard link to a file of the user's") << "SHRINKED/a.vag"
+                                                                   << "mine/a.vag" << true;
+    QTest::newRow("the output, link to the null device") << "SHRINKED/a.vag"
+                                                         << "/dev/null" << false;
+    QTest::newRow("the output, link to nothing yet") << "SHRINKED/a.vag"
+                                                     << "mine/new.vag" << false;
+}
+
+// A link where the shrinker makes "SHRINKED" or writes its output, left from before: what it
+// leads to keeps its name, bytes and rights, nothing is added there, and the output is a file
+// of its own in a real "SHRINKED", as a run without the link writes it.
+void ShrinkSlotTest::linkedOutputsAreReplaced()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(bool, hard);
+    WorkDir work;
+    const QByteArray a = vagFile(1040, 1);
+    QVERIFY(writeFile(work.path("in/a.vag"), a));
+    txa_ui window;
+    window.show();
+
+    QByteArray expected;
+    {
+        const WorkDir fresh;
+        ModalScript script;
+        script.then(shrinkBy(3)).chooseFile(work.path("in/a.vag"));
+        QVERIFY(clickButton(&window, "shrink"));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        expected = readFile("SHRINKED/a.vag");
+    }
+    QByteArray shrunkA = a.left(976) + a.right(16);
+    shrunkA.replace(12, 4, QByteArray("\x00\x00\x03\x90", 4)); // 992 - 80
+    QCOMPARE(expected, shrunkA);
+
+    QVERIFY(writeFile("mine/notes.txt", "the user's own"));
+    QVERIFY(writeFile("mine/a.vag", vagFile(400, 2)));
+    QVERIFY(QFile::setPermissions("mine/a.vag",
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+    const QString to = target.startsWith(u'/') ? target : work.path(target);
+    if (hard)
+        QCOMPARE(::link(QFile::encodeName(to).constData(), QFile::encodeName(link).constData()), 0);
+    else
+        QVERIFY(QFile::link(to, link));
+    const QStringList mine = treeState("mine");
+    const QString devNull = entryState("/dev/null", "/dev/null");
+
+    ModalScript script;
+    script.then(shrinkBy(3)).chooseFile(work.path("in/a.vag"));
+    QVERIFY(clickButton(&window, "shrink"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(treeState("mine"), mine);
+    QCOMPARE(entryState("/dev/null", "/dev/null"), devNull);
+    QCOMPARE(entryKind("SHRINKED"), QStringLiteral("folder"));
+    QCOMPARE(QDir("SHRINKED").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"a.vag"});
+    QCOMPARE(entryKind("SHRINKED/a.vag"), QStringLiteral("file"));
+    QCOMPARE(readFile("SHRINKED/a.vag"), expected);
+    QCOMPARE(readFile(work.path("in/a.vag")), a);
+#endif
 }
 
 QTEST_MAIN(ShrinkSlotTest)

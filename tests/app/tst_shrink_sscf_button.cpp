@@ -1,6 +1,7 @@
 #include "fixture_bytes.h"
 #include "modal_script.h"
 #include "sscf_builder.h"
+#include "tree_state.h"
 #include "txa_ui.h"
 #include "work_dir.h"
 
@@ -132,6 +133,8 @@ private slots:
     void cancelledArchiveDialog();
     void refusesItsOwnWorkFiles_data();
     void refusesItsOwnWorkFiles();
+    void linkedWorkFoldersAreReplaced_data();
+    void linkedWorkFoldersAreReplaced();
     void boxesShowNamesAsWritten_data();
     void boxesShowNamesAsWritten();
 
@@ -142,6 +145,9 @@ private:
                      qint64 referenceSize);
     // Clicks "Shrink sscf files" and checks that the script answered every dialog.
     void run(ModalScript &script);
+    // "REDUCED/a.SSCF" as the same run gives it in a fresh working directory; empty when that
+    // run did not end as a success.
+    QByteArray reducedElsewhere(const QByteArray &archive, qint64 referenceSize);
 
     std::unique_ptr<WorkDir> work;
     std::unique_ptr<txa_ui> window;
@@ -171,6 +177,17 @@ void ShrinkSscfButtonTest::run(ModalScript &script)
 {
     QVERIFY(clickButton(window.get(), "shrinkSSCF"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+QByteArray ShrinkSscfButtonTest::reducedElsewhere(const QByteArray &archive, qint64 referenceSize)
+{
+    const WorkDir fresh;
+    ModalScript script;
+    script.chooseFile(fresh.path("in/a.SSCF")).chooseFile(fresh.path("ref/r.SSCF"));
+    if (!writeFile("in/a.SSCF", archive) || !makeFileOfSize("ref/r.SSCF", referenceSize) ||
+        !clickButton(window.get(), "shrinkSSCF") || !script.finished() || script.seen.size() != 2)
+        return QByteArray();
+    return readFile("REDUCED/a.SSCF");
 }
 
 void ShrinkSscfButtonTest::reducesToTheReferenceSize_data()
@@ -527,6 +544,58 @@ void ShrinkSscfButtonTest::refusesItsOwnWorkFiles()
                                       ": it lies among the files this tool rewrites; move it "
                                       "elsewhere first");
     QCOMPARE(tree(), before);
+}
+
+void ShrinkSscfButtonTest::linkedWorkFoldersAreReplaced_data()
+{
+    QTest::addColumn<QString>("link"); // a link to the user's folder "mine"
+    QTest::newRow("the extraction folder") << "SSCF - a.SSCF";
+    QTest::newRow("its @VAG folder") << "SSCF - a.SSCF/@VAG";
+    QTest::newRow("its @ATRAC3 folder") << "SSCF - a.SSCF/@ATRAC3";
+    QTest::newRow("REDUCED") << "REDUCED";
+}
+
+// A link where the tool makes one of its folders leads to a folder of the user's, which holds
+// a read-only sound named like one that the extraction writes, an archive named like the one
+// reduced, and files of its own. The link goes, the tool works in a real folder of its own,
+// and the user's folder keeps every file's name, bytes and rights, with nothing added.
+void ShrinkSscfButtonTest::linkedWorkFoldersAreReplaced()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(QString, link);
+    const QList<Sound> sounds = {vag(1600, 1), atrac3(1600, 2)};
+    const QByteArray original = archiveOf(sounds, 0);
+    const int referenceSize = original.size() - 48;
+    const QByteArray expected = reducedElsewhere(original, referenceSize);
+    QCOMPARE(expected, rebuiltArchive(original, sounds, {1, 2}, referenceSize));
+
+    QVERIFY(writeFile("mine/notes.txt", "the user's own"));
+    QVERIFY(writeFile("mine/0.vag", vag(160, 7).file));
+    QVERIFY(writeFile("mine/0.at3", atrac3(160, 8).file));
+    QVERIFY(writeFile("mine/a.SSCF", "the user's archive"));
+    QVERIFY(writeFile("mine/@VAG/0.vag", vag(160, 9).file));
+    QVERIFY(QFile::setPermissions("mine/0.vag",
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+    QVERIFY(QFile::link(work->path("mine"), link));
+    const QStringList mine = treeState("mine");
+
+    ModalScript script;
+    QVERIFY(pickArchive(script, "a.SSCF", original, referenceSize));
+    run(script);
+
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(treeState("mine"), mine);
+    QCOMPARE(entryKind("REDUCED"), QStringLiteral("folder"));
+    QCOMPARE(entryKind("REDUCED/a.SSCF"), QStringLiteral("file"));
+    QCOMPARE(readFile("REDUCED/a.SSCF"), expected);
+    QCOMPARE(entryKind("SSCF - a.SSCF"), QStringLiteral("none"));
+    QCOMPARE(readFile("in/a.SSCF"), original);
+    QCOMPARE(QDir(work->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+             QStringList({"REDUCED", "in", "mine", "ref"}));
+#endif
 }
 
 // Names and a working folder that HTML would take for markup: every box shows them as written,

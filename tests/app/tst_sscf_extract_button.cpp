@@ -1,6 +1,7 @@
 #include "fixture_bytes.h"
 #include "modal_script.h"
 #include "sscf_builder.h"
+#include "tree_state.h"
 #include "txa_ui.h"
 #include "work_dir.h"
 
@@ -9,11 +10,28 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// What "SSCF - a.SSCF" holds once the button extracted `archive` in a fresh working directory.
+QStringList extractedElsewhere(const QString &archive)
+{
+    const WorkDir fresh;
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(archive);
+    if (!clickButton(&window, "sscf_extract_b") || !script.finished())
+        return QStringList();
+    return treeState("SSCF - a.SSCF");
 }
 
 } // namespace
@@ -27,6 +45,8 @@ private slots:
     void refusedArchiveShowsNothing();
     void cancelDoesNothing();
     void archiveInItsOwnFolderKeepsItsBytes();
+    void linkedOutputsAreReplaced_data();
+    void linkedOutputsAreReplaced();
 };
 
 void SscfExtractButtonTest::extractsEachPickedArchive()
@@ -125,6 +145,84 @@ void SscfExtractButtonTest::archiveInItsOwnFolderKeepsItsBytes()
     QCOMPARE(readFile("SSCF - 0.at3/@ATRAC3/1.at3"), at1);
     QCOMPARE(entries("SSCF - 0.at3/@VAG"), QStringList{"0.vag"});
     QCOMPARE(readFile("SSCF - 0.at3/@VAG/0.vag"), SscfBuilder::vagFile(data, 22050));
+}
+
+void SscfExtractButtonTest::linkedOutputsAreReplaced_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("target"); // relative to the working directory, or absolute
+    QTest::addColumn<bool>("hard");
+    QTest::newRow("extraction folder, link to a folder of the user's") << "SSCF - a.SSCF"
+                                                                       << "mine" << false;
+    QTest::newRow("@VAG, link to a folder of the user's") << "SSCF - a.SSCF/@VAG"
+                                                          << "mine" << false;
+    QTest::newRow("@ATRAC3, link to a folder of the user's") << "SSCF - a.SSCF/@ATRAC3"
+                                                             << "mine" << false;
+    QTest::newRow("0.vag, link to a file of the user's") << "SSCF - a.SSCF/@VAG/0.vag"
+                                                         << "mine/sound.vag" << false;
+    QTest::newRow("0.at3, link to a file of the user's") << "SSCF - a.SSCF/@ATRAC3/0.at3"
+                                                         << "mine/sound.at3" << false;
+    QTest::newRow("0.vag, hard link to a file of the user's") << "SSCF - a.SSCF/@VAG/0.vag"
+                                                              << "mine/sound.vag" << true;
+    QTest::newRow("0.at3, hard link to a file of the user's") << "SSCF - a.SSCF/@ATRAC3/0.at3"
+                                                              << "mine/sound.at3" << true;
+    QTest::newRow("0.vag, link to the null device") << "SSCF - a.SSCF/@VAG/0.vag"
+                                                    << "/dev/null" << false;
+    QTest::newRow("0.vag, link to nothing yet") << "SSCF - a.SSCF/@VAG/0.vag"
+                                                << "mine/new.vag" << false;
+}
+
+// A link where the extraction makes a folder or writes a sound, left from before: the user's
+// folder or file it leads to keeps its name, bytes, rights and contents, nothing is added
+// there, and the extraction folder holds real folders and files, as a fresh extraction makes
+// them.
+void SscfExtractButtonTest::linkedOutputsAreReplaced()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(bool, hard);
+    WorkDir work;
+    const QByteArray v0 = pattern(48, 1), v1 = pattern(32, 2), at0 = riffBody(96, 3);
+    const QByteArray archive = SscfBuilder().vag(v0).atrac3(at0).vag(v1, 8000).build();
+    QVERIFY(writeFile(work.path("in/a.SSCF"), archive));
+    const QStringList expected = extractedElsewhere(work.path("in/a.SSCF"));
+    QCOMPARE(expected.size(), 6); // the folder, two in it, three sounds
+
+    QVERIFY(writeFile("mine/notes.txt", "the user's own"));
+    QVERIFY(writeFile("mine/sound.vag", SscfBuilder::vagFile(pattern(64, 7))));
+    QVERIFY(writeFile("mine/sound.at3", riffBody(64, 8)));
+    QVERIFY(writeFile("mine/@VAG/0.vag", SscfBuilder::vagFile(pattern(64, 9))));
+    QVERIFY(QFile::setPermissions("mine/sound.vag",
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+    const QString to = target.startsWith(u'/') ? target : work.path(target);
+    if (hard)
+        QCOMPARE(::link(QFile::encodeName(to).constData(), QFile::encodeName(link).constData()), 0);
+    else
+        QVERIFY(QFile::link(to, link));
+    const QStringList mine = treeState("mine");
+    const QString devNull = entryState("/dev/null", "/dev/null");
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(work.path("in/a.SSCF"));
+    QVERIFY(clickButton(&window, "sscf_extract_b"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 1);
+
+    QCOMPARE(treeState("mine"), mine);
+    QCOMPARE(entryState("/dev/null", "/dev/null"), devNull);
+    QCOMPARE(treeState("SSCF - a.SSCF"), expected);
+    QCOMPARE(readFile("SSCF - a.SSCF/@VAG/0.vag"), SscfBuilder::vagFile(v0));
+    QCOMPARE(readFile("SSCF - a.SSCF/@VAG/1.vag"), SscfBuilder::vagFile(v1, 8000));
+    QCOMPARE(readFile("SSCF - a.SSCF/@ATRAC3/0.at3"), at0);
+    QCOMPARE(readFile(work.path("in/a.SSCF")), archive);
+    QCOMPARE(entries(work.path()), QStringList({"SSCF - a.SSCF", "in", "mine"}));
+#endif
 }
 
 QTEST_MAIN(SscfExtractButtonTest)

@@ -2,6 +2,7 @@
 #include "insert_failure_box.h"
 #include "modal_script.h"
 #include "sscf_builder.h"
+#include "tree_state.h"
 #include "txa_ui.h"
 #include "work_dir.h"
 
@@ -15,6 +16,12 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -122,11 +129,16 @@ private slots:
     void failureBox();
     void leavingRebuildsNothing_data();
     void leavingRebuildsNothing();
+    void convertedFileInTheWay_data();
+    void convertedFileInTheWay();
 
 private:
     // Has the script pick the fixture's folder, then its archive, in the two file dialogs.
     ModalScript &pickFolderAndArchive(ModalScript &script);
     bool clickInsert() { return clickButton(window.get(), QStringLiteral("sscf_insert_b")); }
+    // The archive that Insert, unchecked, makes of the fixture's archive and folder as they are
+    // now, copied to a fresh working directory; empty when that Insert did not succeed.
+    QByteArray insertedElsewhere();
 
     std::unique_ptr<Fixture> fixture;
     std::unique_ptr<txa_ui> window;
@@ -150,6 +162,28 @@ ModalScript &SscfInsertButtonTest::pickFolderAndArchive(ModalScript &script)
 {
     return script.chooseFolder(fixture->work.path(kFolder))
         .chooseFile(fixture->work.path(kArchive));
+}
+
+QByteArray SscfInsertButtonTest::insertedElsewhere()
+{
+    const QByteArray archive = readFile(kArchive);
+    const QStringList names = {"/@VAG/0.vag", "/@VAG/1.vag", "/@ATRAC3/0.at3"};
+    QList<QByteArray> sounds;
+    for (const QString &name : names)
+        sounds << readFile(kFolder + name);
+
+    const WorkDir fresh;
+    bool written = writeFile(kArchive, archive);
+    for (int i = 0; i < names.size(); ++i)
+        written = writeFile(kFolder + names[i], sounds[i]) && written;
+    Shown shown;
+    ModalScript script;
+    script.chooseFolder(fresh.path(kFolder))
+        .chooseFile(fresh.path(kArchive))
+        .then(inserter(window.get(), &shown, false, pressInsert));
+    if (!written || !clickInsert() || !script.finished() || script.seen.size() != 3)
+        return QByteArray();
+    return readFile(kArchive);
 }
 
 void SscfInsertButtonTest::fileDialogsAndTheInserter()
@@ -423,6 +457,76 @@ void SscfInsertButtonTest::leavingRebuildsNothing()
     QCOMPARE(script.seen.size(), 3);
     QCOMPARE(readFile(kArchive), fixture->archive);
     QVERIFY(!QFile::exists("cache.tmp"));
+}
+
+namespace {
+
+// What stands at "@VAG/0.vag.tmp" before Insert converts "0.vag" into it.
+enum InTheWay { LinkToUsersFile, LinkToNullDevice, NullDeviceNode };
+
+} // namespace
+
+void SscfInsertButtonTest::convertedFileInTheWay_data()
+{
+    QTest::addColumn<int>("inTheWay");
+    QTest::newRow("a link to a file of the user's") << int(LinkToUsersFile);
+    QTest::newRow("a link to the null device") << int(LinkToNullDevice);
+    QTest::newRow("a node of the null device") << int(NullDeviceNode);
+}
+
+// The converted file goes where something stands already: the edited sound still goes into the
+// archive, as when nothing stood there, without a word; the converted file is gone afterwards,
+// and what stood there led nowhere that changed.
+void SscfInsertButtonTest::convertedFileInTheWay()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links and device nodes made as on POSIX");
+#else
+    QFETCH(int, inTheWay);
+    if (inTheWay == NullDeviceNode && geteuid() != 0)
+        QSKIP("making a device node needs root");
+    const QByteArray edited = pattern(64, 9);
+    const QString sound = kFolder + "/@VAG/0.vag";
+    QVERIFY(writeFile(sound, SscfBuilder::vagFile(edited)));
+    const QByteArray expected = insertedElsewhere();
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(expected != fixture->archive);
+    QVERIFY(expected.contains(edited));
+
+    const QString converted = sound + ".tmp";
+    QVERIFY(writeFile("mine/keep.bin", "the user's own"));
+    QVERIFY(QFile::setPermissions("mine/keep.bin",
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    switch (inTheWay) {
+    case LinkToUsersFile:
+        QVERIFY(QFile::link(fixture->work.path("mine/keep.bin"), converted));
+        break;
+    case LinkToNullDevice:
+        QVERIFY(QFile::link("/dev/null", converted));
+        break;
+    case NullDeviceNode:
+        QCOMPARE(mknod(QFile::encodeName(converted).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        break;
+    }
+    const QStringList mine = treeState("mine");
+    const QString devNull = entryState("/dev/null", "/dev/null");
+    QVERIFY(devNull.startsWith("/dev/null char "));
+    QVERIFY(devNull.endsWith(" 1:3"));
+
+    Shown shown;
+    ModalScript script;
+    pickFolderAndArchive(script).then(inserter(window.get(), &shown, false, pressInsert));
+    QVERIFY(clickInsert());
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(readFile(kArchive), expected);
+    QCOMPARE(entryKind(converted), QStringLiteral("none"));
+    QCOMPARE(readFile(sound), SscfBuilder::vagFile(edited));
+    QCOMPARE(treeState("mine"), mine);
+    QCOMPARE(entryState("/dev/null", "/dev/null"), devNull);
+    QVERIFY(!QFileInfo::exists("cache.tmp"));
+#endif
 }
 
 QTEST_MAIN(SscfInsertButtonTest)
