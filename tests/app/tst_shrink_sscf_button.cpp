@@ -593,7 +593,8 @@ void ShrinkSscfButtonTest::linkedWorkFoldersAreReplaced()
     QCOMPARE(readFile("REDUCED/a.SSCF"), expected);
     QCOMPARE(entryKind("SSCF - a.SSCF"), QStringLiteral("none"));
     QCOMPARE(readFile("in/a.SSCF"), original);
-    QCOMPARE(QDir(work->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+    QCOMPARE(QDir(work->path())
+                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System, QDir::Name),
              QStringList({"REDUCED", "in", "mine", "ref"}));
 #endif
 }
