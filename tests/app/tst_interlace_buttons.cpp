@@ -1,3 +1,4 @@
+#include "file_state.h"
 #include "fixture_bytes.h"
 #include "modal_script.h"
 #include "txa_ui.h"
@@ -7,6 +8,7 @@
 #include <QFileDialog>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +68,8 @@ private slots:
     void laterFileOfSameStemWins();
     void replacesExistingOutput();
     void outputChosenLaterIsReadWithItsNewContent();
+    void linkedOutput_data();
+    void linkedOutput();
 };
 
 void InterlaceButtonsTest::convertsChosenFilesIntoWorkingDir_data()
@@ -240,6 +244,64 @@ void InterlaceButtonsTest::outputChosenLaterIsReadWithItsNewContent()
     QCOMPARE(entriesOf(work.path()), sorted({"wall.tm2", "wall_ENC.tm2", "wall_ENC_ENC.tm2"}));
     QVERIFY(readFile(work.path("wall_ENC.tm2")) == wall.plain);
     QVERIFY(readFile(work.path("wall_ENC_ENC.tm2")) == wall.plain);
+}
+
+void InterlaceButtonsTest::linkedOutput_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("link");   // "symbolic" or "hard"
+    QTest::addColumn<QString>("target"); // what the output's name leads to
+    for (const char *button : {"interlace", "desinterlace"}) {
+        QTest::addRow("%s, linked to a user's file", button) << button << "symbolic"
+                                                             << "mine/picture.tm2";
+        QTest::addRow("%s, sharing its name with a user's file", button) << button << "hard"
+                                                                         << "mine/picture.tm2";
+        QTest::addRow("%s, linked to the null device", button) << button << "symbolic"
+                                                               << "/dev/null";
+        QTest::addRow("%s, linked to a file not there", button) << button << "symbolic"
+                                                                << "mine/new.tm2";
+    }
+}
+
+// The output's name is taken by a link: the user's file behind it keeps its bytes and rights,
+// and the output becomes a file of its own, as if nothing had stood there.
+void InterlaceButtonsTest::linkedOutput()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    const bool interlace = button == QLatin1String("interlace");
+    const QString output = interlace ? "wall_ENC.tm2" : "wall_DEC.tm2";
+    WorkDir work;
+    const Texture wall = texture(32, 16, 10);
+    QVERIFY(writeFile(work.path("art/wall.tm2"), interlace ? wall.plain : wall.tiled));
+    QVERIFY(writeFile(work.path("mine/picture.tm2"), texture(48, 8, 11).plain));
+    QVERIFY(QFile::setPermissions(work.path("mine/picture.tm2"),
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QStringList mine = statesBelow(work.path("mine"));
+    const QStringList art = statesBelow(work.path("art"));
+    const QString null = fileState("/dev/null");
+    if (link == "hard") {
+        QVERIFY(::link(QFile::encodeName(work.path(target)).constData(),
+                       QFile::encodeName(work.path(output)).constData()) == 0);
+    } else {
+        QVERIFY(
+            QFile::link(target.startsWith('/') ? target : work.path(target), work.path(output)));
+    }
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(work.path("art/wall.tm2"));
+    QVERIFY(clickButton(&window, button));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(statesBelow(work.path("mine")), mine);
+    QCOMPARE(statesBelow(work.path("art")), art);
+    QCOMPARE(fileState("/dev/null"), null);
+    QCOMPARE(entriesOf(work.path()), sorted({"art", "mine", output}));
+    QVERIFY(isOwnRegularFile(work.path(output)));
+    QVERIFY(readFile(work.path(output)) == (interlace ? wall.tiled : wall.plain));
 }
 
 QTEST_MAIN(InterlaceButtonsTest)

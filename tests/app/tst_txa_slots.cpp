@@ -1,5 +1,8 @@
 #include "../texture/txa_builder.h"
+#include "../texture/txa_run.h"
+#include "file_state.h"
 #include "modal_script.h"
+#include "small_disk.h"
 #include "sscf_builder.h"
 #include "txa_ui.h"
 #include "work_dir.h"
@@ -15,11 +18,6 @@ namespace {
 const QString kFolder = QStringLiteral("TXA - a.TXA");
 const QStringList kTxaFilters{"TXA (*.TXA)", "All files (*.*)"};
 const QStringList kTm2Filters{"TM2 (*.TM2)", "All files (*.*)"};
-
-QString captionFor(const QString &name)
-{
-    return QStringLiteral("Select the \"") + name + QStringLiteral("\" TIM2 texture to animate");
-}
 
 QByteArray plainTemplate()
 {
@@ -73,6 +71,34 @@ QByteArray overLimit(const QString &which)
     return b.build();
 }
 
+// Each file of `folder` (hidden ones too) by name, with its bytes.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, readFile(folder + "/" + name));
+    return files;
+}
+
+// Makes a folder the working directory for as long as it lives, then goes back: a disk can
+// only be taken away once nobody works in it.
+class InFolder
+{
+public:
+    explicit InFolder(const QString &path) : previous(QDir::currentPath())
+    {
+        entered = QDir().mkpath(path) && QDir::setCurrent(path);
+    }
+    ~InFolder() { QDir::setCurrent(previous); }
+    InFolder(const InFolder &) = delete;
+    InFolder &operator=(const InFolder &) = delete;
+
+    bool entered = false;
+
+private:
+    QString previous;
+};
+
 } // namespace
 
 class TxaSlotsTest : public QObject
@@ -83,6 +109,8 @@ private slots:
     void extractButton();
     void extractionOnlyReadsTheArchive();
     void templateFromAnEarlierExtraction();
+    void templateFrameOnAFullDisk_data();
+    void templateFrameOnAFullDisk();
     void insertButton();
     void insertOnReadOnlyArchiveDoesNothing();
     void cancelled_data();
@@ -194,6 +222,96 @@ void TxaSlotsTest::templateFromAnEarlierExtraction()
     QCOMPARE(readFile(kFolder + "/walk.tm2"), withPixels(before, pattern(64, 40)));
     QCOMPARE(readFile(kFolder + "/walk (2).tm2"), withPixels(before, pattern(64, 41)));
     QCOMPARE(readFile(kFolder + "/idle.tm2"), withPixels(before, pattern(64, 42)));
+}
+
+void TxaSlotsTest::templateFrameOnAFullDisk_data()
+{
+    QTest::addColumn<QString>("picked");   // the frame file picked as the template
+    QTest::addColumn<bool>("throughLink"); // picked through a symbolic link from outside
+    QTest::newRow("the first frame") << "walk.tm2" << false;
+    QTest::newRow("a later frame") << "walk (2).tm2" << false;
+    QTest::newRow("the first frame, through a link") << "walk.tm2" << true;
+    QTest::newRow("a later frame, through a link") << "walk (2).tm2" << true;
+}
+
+// The frame files of an earlier run lie on a full copy-on-write disk, their blocks shared with
+// a backup (as cp makes it there), so that writing a frame anew takes room of its own. One of
+// them is picked as the template: its copy still fits, its new frame does not. That frame file
+// must keep the template's bytes, or hold its whole new frame, never less; no work file stays.
+void TxaSlotsTest::templateFrameOnAFullDisk()
+{
+    QFETCH(QString, picked);
+    QFETCH(bool, throughLink);
+    WorkDir work;
+    SmallDisk disk(work.path("disk"));
+    REQUIRE_SMALL_DISK(disk);
+    // 255 x 255 pixels: about 64 KiB a frame, its last pixel block cut short.
+    const int pixelCount = 255 * 255;
+    const auto archive = [&](char seed) {
+        TxaBuilder b;
+        QList<quint32> at;
+        for (char i = 0; i < 3; ++i)
+            at << b.pixels(pattern((pixelCount + 15) / 16 * 16, char(seed + i)));
+        return b.texture({{"walk", {at[0], at[1]}}, {"idle", {at[2]}}}).build();
+    };
+    QVERIFY(writeFile("in/a.TXA", archive(1)));
+    QVERIFY(writeFile("in/t.tm2", tim2File(255, 255, pattern(pixelCount, 9), pattern(1024, 7))));
+
+    InFolder onDisk(disk.path("work"));
+    QVERIFY(onDisk.entered);
+    extractArchive(work.path("in/a.TXA"), {work.path("in/t.tm2")});
+    const QStringList names{"idle.tm2", "walk (2).tm2", "walk.tm2"};
+    QCOMPARE(QDir(kFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+    QVERIFY(QDir().mkpath(disk.path("backup")));
+    for (const QString &name : names)
+        QVERIFY(disk.shareCopy(kFolder + "/" + name, disk.path("backup/" + name)));
+    QString templatePath = disk.path("work/" + kFolder + "/" + picked);
+    if (throughLink) {
+        QVERIFY(QFile::link(templatePath, work.path("in/link.tm2")));
+        templatePath = work.path("in/link.tm2");
+    }
+    const QByteArray before = readFile(templatePath);
+    QVERIFY(writeFile(work.path("in/a.TXA"), archive(40)));
+    const QStringList in = statesBelow(work.path("in"));
+    const QStringList backup = statesBelow(disk.path("backup"));
+    // Room for the template's copy and 48 KiB more. Measured on this disk: the copy fits with
+    // between 16 and 24 KiB more (what XFS reserves beside its 17 blocks), the first frame as
+    // well with between 80 and 96 KiB more; mid-way, either edge is far.
+    QVERIFY(disk.fill(before.size() + 48 * 1024));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(work.path("in/a.TXA")).chooseFile(templatePath);
+    QVERIFY(clickButton(&window, "extract"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 2);
+    const QMap<QString, QByteArray> got = contents(kFolder);
+    const QStringList entries = QDir(kFolder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+
+    // What each frame file holds when there is room: the frames made from a copy elsewhere.
+    QVERIFY(QDir::setCurrent(work.path()));
+    QVERIFY(writeFile("ref/copy.tm2", before));
+    QVERIFY(QDir::setCurrent(work.path("ref")));
+    extractArchive(work.path("in/a.TXA"), {"copy.tm2"});
+    const QMap<QString, QByteArray> whole = contents(kFolder);
+    QCOMPARE(whole.keys(), names);
+
+    QVERIFY2(got.contains(picked), "the template's frame file is gone");
+    QVERIFY2(got.value(picked) == before || got.value(picked) == whole.value(picked),
+             qPrintable(QStringLiteral("the template's frame file holds %1 bytes of neither")
+                            .arg(got.value(picked).size())));
+    QVERIFY(isOwnRegularFile(disk.path("work/" + kFolder + "/" + picked)));
+    // Any other frame file is its whole frame (one holding its earlier frame would tell that
+    // the copy found no room and the texture was skipped), and nothing else is left.
+    for (const QString &name : entries) {
+        QVERIFY2(names.contains(name), qPrintable(name + " is left"));
+        if (name != picked)
+            QVERIFY2(got.value(name) == whole.value(name), qPrintable(name + " is not its frame"));
+    }
+    QCOMPARE(statesBelow(work.path("in")), in);
+    QCOMPARE(statesBelow(disk.path("backup")), backup);
 }
 
 void TxaSlotsTest::insertButton()

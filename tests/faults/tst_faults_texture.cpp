@@ -5,6 +5,7 @@
 #include "../texture/txa_builder.h"
 #include "../texture/txa_run.h"
 #include "fault_child.h"
+#include "file_state.h"
 #include "sscf_builder.h"
 #include "texture/tim2_interlace.h"
 #include "work_dir.h"
@@ -65,6 +66,8 @@ private slots:
     void extractFullDisk_data();
     void extractFullDisk();
     void extractTemplateCopyFails();
+    void extractTemplateFrameTooLarge_data();
+    void extractTemplateFrameTooLarge();
     void extractReadOnlyArchive();
     void extractFolderCannotBeMade();
     void extractUnwritableWorkDir();
@@ -195,6 +198,56 @@ void TextureFaultsTest::extractTemplateCopyFails()
     QCOMPARE(entriesBelow("TXA - a.TXA"), f.names);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(readFile("TXA - a.TXA/" + f.names[2 - i]), f.frame(i));
+}
+
+void TextureFaultsTest::extractTemplateFrameTooLarge_data()
+{
+    QTest::addColumn<QString>("picked");   // the frame file picked as the template
+    QTest::addColumn<bool>("throughLink"); // picked through a symbolic link from outside
+    QTest::newRow("the first frame") << "walk.tm2" << false;
+    QTest::newRow("a later frame") << "walk (2).tm2" << false;
+    QTest::newRow("the first frame, through a link") << "walk.tm2" << true;
+    QTest::newRow("a later frame, through a link") << "walk (2).tm2" << true;
+}
+
+// A frame file of an earlier run is picked as the template. Its 51 pixels are written in 4 whole
+// blocks, so its tail starts 13 bytes earlier and each new frame is 16 bytes longer than it: a
+// file size limit of the template's own size lets its copy be made and fails every frame. The
+// picked frame file keeps the template's bytes, the others are removed, no work file is left.
+void TextureFaultsTest::extractTemplateFrameTooLarge()
+{
+    QFETCH(QString, picked);
+    QFETCH(bool, throughLink);
+    WorkDir work;
+    const auto archive = [](char seed) {
+        TxaBuilder b;
+        QList<quint32> at;
+        for (char i = 0; i < 3; ++i)
+            at << b.pixels(pattern(64, char(seed + i)));
+        return b.texture({{"walk", {at[0], at[1]}}, {"idle", {at[2]}}}).build();
+    };
+    QVERIFY(writeFile("in/a.TXA", archive(1)));
+    QVERIFY(writeFile("in/t.tm2", tim2File(17, 3, pattern(51, 9), pattern(1024, 7))));
+    QCOMPARE(extractArchive("in/a.TXA", {"in/t.tm2"}).size(), 1);
+    QString templatePath = "TXA - a.TXA/" + picked;
+    if (throughLink) {
+        QVERIFY(QFile::link(work.path(templatePath), "in/link.tm2"));
+        templatePath = "in/link.tm2";
+    }
+    const QByteArray before = readFile(templatePath);
+    QCOMPARE(before.size(), 1152);
+    QVERIFY(writeFile("in/a.TXA", archive(40)));
+    const QStringList in = statesBelow("in");
+
+    const int code = runUnderFault({before.size(), false, {}}, [&] {
+        return extractArchive("in/a.TXA", {templatePath}).size();
+    });
+
+    QCOMPARE(code, 1);
+    QCOMPARE(entriesBelow("TXA - a.TXA"), QStringList{picked});
+    QCOMPARE(readFile("TXA - a.TXA/" + picked), before);
+    QVERIFY(isOwnRegularFile("TXA - a.TXA/" + picked));
+    QCOMPARE(statesBelow("in"), in);
 }
 
 // Extraction only reads the archive: a read-only one extracts in full.

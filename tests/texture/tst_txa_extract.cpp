@@ -1,4 +1,5 @@
 #include "block_loop.h"
+#include "file_state.h"
 #include "sscf_builder.h"
 #include "txa_builder.h"
 #include "txa_run.h"
@@ -68,6 +69,8 @@ private slots:
     void hostileNameStaysInTheFolder();
     void templateAmongTheFrameFiles_data();
     void templateAmongTheFrameFiles();
+    void linkedOutputs_data();
+    void linkedOutputs();
 };
 
 void TxaExtractTest::framesAreTheTemplateWithTheFramePixels()
@@ -427,6 +430,95 @@ void TxaExtractTest::templateAmongTheFrameFiles()
     QVERIFY(writeFile("in/copy.tm2", before));
     extractArchive("a.TXA", {"in/copy.tm2"});
     QCOMPARE(got, contents(kFolder));
+}
+
+void TxaExtractTest::linkedOutputs_data()
+{
+    QTest::addColumn<QString>("at");     // the folder, or the frame file named
+    QTest::addColumn<QString>("link");   // "symbolic" or "hard"
+    QTest::addColumn<QString>("target"); // what the link leads to, from the working directory
+
+    QTest::newRow("folder linked to a user's folder") << kFolder << "symbolic"
+                                                      << "mine";
+    QTest::newRow("folder linked to a folder not there") << kFolder << "symbolic"
+                                                         << "gone/frames";
+    QTest::newRow("frame linked to a user's file") << "walk (2).tm2"
+                                                   << "symbolic"
+                                                   << "mine/picture.tm2";
+    QTest::newRow("frame linked to the null device") << "idle.tm2"
+                                                     << "symbolic"
+                                                     << "/dev/null";
+    QTest::newRow("frame linked to a file not there") << "walk.tm2"
+                                                      << "symbolic"
+                                                      << "mine/new.tm2";
+    QTest::newRow("frame sharing its name with a user's file") << "walk.tm2"
+                                                               << "hard"
+                                                               << "mine/picture.tm2";
+    // The template then counts among the frame files, as if picked in the folder.
+    QTest::newRow("frame linked to the template") << "walk.tm2"
+                                                  << "symbolic"
+                                                  << "in/t.tm2";
+    QTest::newRow("frame sharing its name with the template") << "walk (2).tm2"
+                                                              << "hard"
+                                                              << "in/t.tm2";
+}
+
+// Whatever link stands at the output folder or a frame file's name, the user's files behind it
+// keep their bytes, names and rights; the frames are files of their own in a real folder, as an
+// extraction into a fresh folder makes them.
+void TxaExtractTest::linkedOutputs()
+{
+    QFETCH(QString, at);
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    WorkDir work;
+    TxaBuilder b;
+    const quint32 o1 = b.pixels(pattern(64, 1)), o2 = b.pixels(pattern(64, 2)),
+                  o3 = b.pixels(pattern(64, 3));
+    QVERIFY(writeFile("in/a.TXA", b.texture({{"walk", {o1, o2}}, {"idle", {o3}}}).build()));
+    QVERIFY(writeFile("in/t.tm2", plainTemplate()));
+    extractArchive("in/a.TXA", {"in/t.tm2"});
+    const QMap<QString, QByteArray> fresh = contents(kFolder);
+    QCOMPARE(fresh.size(), 3);
+    QVERIFY(QDir(kFolder).removeRecursively());
+
+    // The user's folder: a file named like a frame, others, rights of their own.
+    QVERIFY(writeFile("mine/walk.tm2", "the user's own walk"));
+    QVERIFY(writeFile("mine/picture.tm2", tim2File(16, 4, pattern(64, 60), pattern(1024, 61))));
+    QVERIFY(writeFile("mine/notes.txt", "keep"));
+    QVERIFY(QFile::setPermissions("mine/picture.tm2", QFile::ReadOwner | QFile::ReadGroup));
+    QVERIFY(QFile::setPermissions("mine/notes.txt", QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions("mine", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::ExeGroup));
+    const QStringList mine = statesBelow("mine");
+    const QStringList in = statesBelow("in");
+    const QString null = fileState("/dev/null");
+
+    const QString linkPath = at == kFolder ? kFolder : kFolder + "/" + at;
+    if (at != kFolder)
+        QVERIFY(QDir().mkdir(kFolder));
+    if (link == "hard") {
+        QVERIFY(::link(QFile::encodeName(target).constData(),
+                       QFile::encodeName(linkPath).constData()) == 0);
+    } else {
+        QVERIFY(QFile::link(target.startsWith('/') ? target : work.path(target), linkPath));
+    }
+
+    extractArchive("in/a.TXA", {"in/t.tm2"});
+
+    QCOMPARE(statesBelow("mine"), mine);
+    QCOMPARE(statesBelow("in"), in);
+    QCOMPARE(fileState("/dev/null"), null);
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                              QDir::Name),
+             QStringList({kFolder, "in", "mine"}));
+    QVERIFY(isRealFolder(kFolder));
+    QCOMPARE(QDir(kFolder).entryList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+             fresh.keys());
+    for (const QString &name : fresh.keys())
+        QVERIFY2(isOwnRegularFile(kFolder + "/" + name), qPrintable(name));
+    QCOMPARE(contents(kFolder), fresh);
 }
 
 QTEST_MAIN(TxaExtractTest)
