@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -249,7 +251,7 @@ void InterlaceButtonsTest::outputChosenLaterIsReadWithItsNewContent()
 void InterlaceButtonsTest::linkedOutput_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("link");   // "symbolic" or "hard"
+    QTest::addColumn<QString>("link");   // "symbolic", "hard", or "device": a node made there
     QTest::addColumn<QString>("target"); // what the output's name leads to
     for (const char *button : {"interlace", "desinterlace"}) {
         QTest::addRow("%s, linked to a user's file", button) << button << "symbolic"
@@ -260,6 +262,8 @@ void InterlaceButtonsTest::linkedOutput_data()
                                                                << "/dev/null";
         QTest::addRow("%s, linked to a file not there", button) << button << "symbolic"
                                                                 << "mine/new.tm2";
+        QTest::addRow("%s, a device node", button) << button << "device"
+                                                   << "";
     }
 }
 
@@ -278,10 +282,15 @@ void InterlaceButtonsTest::linkedOutput()
     QVERIFY(writeFile(work.path("mine/picture.tm2"), texture(48, 8, 11).plain));
     QVERIFY(QFile::setPermissions(work.path("mine/picture.tm2"),
                                   QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    const QStringList mine = statesBelow(work.path("mine"));
-    const QStringList art = statesBelow(work.path("art"));
+    const QString mine = statesBelow(work.path("mine"));
+    const QString art = statesBelow(work.path("art"));
     const QString null = fileState("/dev/null");
-    if (link == "hard") {
+    if (link == "device") {
+        // The null device's numbers: writes to it vanish.
+        if (mknod(QFile::encodeName(work.path(output)).constData(), S_IFCHR | 0666,
+                  makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+    } else if (link == "hard") {
         QVERIFY(::link(QFile::encodeName(work.path(target)).constData(),
                        QFile::encodeName(work.path(output)).constData()) == 0);
     } else {
@@ -299,9 +308,9 @@ void InterlaceButtonsTest::linkedOutput()
     QCOMPARE(statesBelow(work.path("mine")), mine);
     QCOMPARE(statesBelow(work.path("art")), art);
     QCOMPARE(fileState("/dev/null"), null);
-    QCOMPARE(entriesOf(work.path()), sorted({"art", "mine", output}));
     QVERIFY(isOwnRegularFile(work.path(output)));
     QVERIFY(readFile(work.path(output)) == (interlace ? wall.tiled : wall.plain));
+    QCOMPARE(entriesOf(work.path()), sorted({"art", "mine", output}));
 }
 
 QTEST_MAIN(InterlaceButtonsTest)

@@ -272,8 +272,8 @@ void TxaSlotsTest::templateFrameOnAFullDisk()
     }
     const QByteArray before = readFile(templatePath);
     QVERIFY(writeFile(work.path("in/a.TXA"), archive(40)));
-    const QStringList in = statesBelow(work.path("in"));
-    const QStringList backup = statesBelow(disk.path("backup"));
+    const QString in = statesBelow(work.path("in"));
+    const QString backup = statesBelow(disk.path("backup"));
     // Room for the template's copy and 48 KiB more. Measured on this disk: the copy fits with
     // between 16 and 24 KiB more (what XFS reserves beside its 17 blocks), the first frame as
     // well with between 80 and 96 KiB more; mid-way, either edge is far.

@@ -237,16 +237,17 @@ void TextureFaultsTest::extractTemplateFrameTooLarge()
     const QByteArray before = readFile(templatePath);
     QCOMPARE(before.size(), 1152);
     QVERIFY(writeFile("in/a.TXA", archive(40)));
-    const QStringList in = statesBelow("in");
+    const QString in = statesBelow("in");
 
     const int code = runUnderFault({before.size(), false, {}}, [&] {
         return extractArchive("in/a.TXA", {templatePath}).size();
     });
 
     QCOMPARE(code, 1);
-    QCOMPARE(entriesBelow("TXA - a.TXA"), QStringList{picked});
+    QVERIFY2(QFileInfo::exists("TXA - a.TXA/" + picked), "the template's frame file is gone");
     QCOMPARE(readFile("TXA - a.TXA/" + picked), before);
     QVERIFY(isOwnRegularFile("TXA - a.TXA/" + picked));
+    QCOMPARE(entriesBelow("TXA - a.TXA").join(u'|'), picked);
     QCOMPARE(statesBelow("in"), in);
 }
 

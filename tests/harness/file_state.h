@@ -46,8 +46,8 @@ inline QString fileState(const QString &path)
 }
 
 // fileState of `root` and of every entry below it (links are not entered), each line led by
-// the entry's path relative to `root`, sorted.
-inline QStringList statesBelow(const QString &root)
+// the entry's path relative to `root`, sorted, in one text: a failed comparison shows it all.
+inline QString statesBelow(const QString &root)
 {
     const QDir base(QFileInfo(root).absoluteFilePath());
     QStringList found{QStringLiteral(".: ") + fileState(base.path())};
@@ -63,7 +63,7 @@ inline QStringList statesBelow(const QString &root)
     };
     walk(base.path());
     found.sort();
-    return found;
+    return found.join(u'\n');
 }
 
 // True when `path` is a regular file (not a link to one) that no other name shares: an output

@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -435,7 +437,7 @@ void TxaExtractTest::templateAmongTheFrameFiles()
 void TxaExtractTest::linkedOutputs_data()
 {
     QTest::addColumn<QString>("at");     // the folder, or the frame file named
-    QTest::addColumn<QString>("link");   // "symbolic" or "hard"
+    QTest::addColumn<QString>("link");   // "symbolic", "hard", or "device": a node made there
     QTest::addColumn<QString>("target"); // what the link leads to, from the working directory
 
     QTest::newRow("folder linked to a user's folder") << kFolder << "symbolic"
@@ -454,6 +456,9 @@ void TxaExtractTest::linkedOutputs_data()
     QTest::newRow("frame sharing its name with a user's file") << "walk.tm2"
                                                                << "hard"
                                                                << "mine/picture.tm2";
+    QTest::newRow("frame is a device node") << "walk (2).tm2"
+                                            << "device"
+                                            << "";
     // The template then counts among the frame files, as if picked in the folder.
     QTest::newRow("frame linked to the template") << "walk.tm2"
                                                   << "symbolic"
@@ -490,14 +495,18 @@ void TxaExtractTest::linkedOutputs()
     QVERIFY(QFile::setPermissions("mine/notes.txt", QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(QFile::setPermissions("mine", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                               QFile::ReadGroup | QFile::ExeGroup));
-    const QStringList mine = statesBelow("mine");
-    const QStringList in = statesBelow("in");
+    const QString mine = statesBelow("mine");
+    const QString in = statesBelow("in");
     const QString null = fileState("/dev/null");
 
     const QString linkPath = at == kFolder ? kFolder : kFolder + "/" + at;
     if (at != kFolder)
         QVERIFY(QDir().mkdir(kFolder));
-    if (link == "hard") {
+    if (link == "device") {
+        // The null device's numbers: writes to it vanish.
+        if (mknod(QFile::encodeName(linkPath).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+    } else if (link == "hard") {
         QVERIFY(::link(QFile::encodeName(target).constData(),
                        QFile::encodeName(linkPath).constData()) == 0);
     } else {
