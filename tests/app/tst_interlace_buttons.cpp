@@ -1,6 +1,6 @@
-#include "file_state.h"
 #include "fixture_bytes.h"
 #include "modal_script.h"
+#include "tree_state.h"
 #include "txa_ui.h"
 #include "work_dir.h"
 
@@ -282,9 +282,9 @@ void InterlaceButtonsTest::linkedOutput()
     QVERIFY(writeFile(work.path("mine/picture.tm2"), texture(48, 8, 11).plain));
     QVERIFY(QFile::setPermissions(work.path("mine/picture.tm2"),
                                   QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    const QString mine = statesBelow(work.path("mine"));
-    const QString art = statesBelow(work.path("art"));
-    const QString null = fileState("/dev/null");
+    const QStringList mine = treeState(work.path("mine"));
+    const QStringList art = treeState(work.path("art"));
+    const QString null = entryState("/dev/null");
     if (link == "device") {
         // The null device's numbers: writes to it vanish.
         if (mknod(QFile::encodeName(work.path(output)).constData(), S_IFCHR | 0666,
@@ -305,9 +305,9 @@ void InterlaceButtonsTest::linkedOutput()
     QVERIFY(clickButton(&window, button));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
-    QCOMPARE(statesBelow(work.path("mine")), mine);
-    QCOMPARE(statesBelow(work.path("art")), art);
-    QCOMPARE(fileState("/dev/null"), null);
+    QCOMPARE(treeState(work.path("mine")), mine);
+    QCOMPARE(treeState(work.path("art")), art);
+    QCOMPARE(entryState("/dev/null"), null);
     QVERIFY(isOwnRegularFile(work.path(output)));
     QVERIFY(readFile(work.path(output)) == (interlace ? wall.tiled : wall.plain));
     QCOMPARE(entriesOf(work.path()), sorted({"art", "mine", output}));

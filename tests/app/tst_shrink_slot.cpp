@@ -280,7 +280,7 @@ void ShrinkSlotTest::linkedOutputsAreReplaced()
     else
         QVERIFY(QFile::link(to, link));
     const QStringList mine = treeState("mine");
-    const QString devNull = entryState("/dev/null", "/dev/null");
+    const QString devNull = entryState("/dev/null");
 
     ModalScript script;
     script.then(shrinkBy(3)).chooseFile(work.path("in/a.vag"));
@@ -289,7 +289,7 @@ void ShrinkSlotTest::linkedOutputsAreReplaced()
 
     QCOMPARE(script.seen.size(), 2);
     QCOMPARE(treeState("mine"), mine);
-    QCOMPARE(entryState("/dev/null", "/dev/null"), devNull);
+    QCOMPARE(entryState("/dev/null"), devNull);
     QCOMPARE(entryKind("SHRINKED"), QStringLiteral("folder"));
     QCOMPARE(QDir("SHRINKED").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
              QStringList{"a.vag"});

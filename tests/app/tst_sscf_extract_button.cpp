@@ -204,7 +204,7 @@ void SscfExtractButtonTest::linkedOutputsAreReplaced()
     else
         QVERIFY(QFile::link(to, link));
     const QStringList mine = treeState("mine");
-    const QString devNull = entryState("/dev/null", "/dev/null");
+    const QString devNull = entryState("/dev/null");
 
     txa_ui window;
     window.show();
@@ -215,7 +215,7 @@ void SscfExtractButtonTest::linkedOutputsAreReplaced()
     QCOMPARE(script.seen.size(), 1);
 
     QCOMPARE(treeState("mine"), mine);
-    QCOMPARE(entryState("/dev/null", "/dev/null"), devNull);
+    QCOMPARE(entryState("/dev/null"), devNull);
     QCOMPARE(treeState("SSCF - a.SSCF"), expected);
     QCOMPARE(readFile("SSCF - a.SSCF/@VAG/0.vag"), SscfBuilder::vagFile(v0));
     QCOMPARE(readFile("SSCF - a.SSCF/@VAG/1.vag"), SscfBuilder::vagFile(v1, 8000));

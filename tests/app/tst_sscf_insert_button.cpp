@@ -509,9 +509,9 @@ void SscfInsertButtonTest::convertedFileInTheWay()
         break;
     }
     const QStringList mine = treeState("mine");
-    const QString devNull = entryState("/dev/null", "/dev/null");
-    QVERIFY(devNull.startsWith("/dev/null char "));
-    QVERIFY(devNull.endsWith(" 1:3"));
+    const QString devNull = entryState("/dev/null");
+    QVERIFY(devNull.startsWith("char "));
+    QVERIFY(devNull.endsWith(", device 1:3"));
 
     Shown shown;
     ModalScript script;
@@ -524,7 +524,7 @@ void SscfInsertButtonTest::convertedFileInTheWay()
     QCOMPARE(entryKind(converted), QStringLiteral("none"));
     QCOMPARE(readFile(sound), SscfBuilder::vagFile(edited));
     QCOMPARE(treeState("mine"), mine);
-    QCOMPARE(entryState("/dev/null", "/dev/null"), devNull);
+    QCOMPARE(entryState("/dev/null"), devNull);
     QVERIFY(!QFileInfo::exists("cache.tmp"));
 #endif
 }

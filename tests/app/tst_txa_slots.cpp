@@ -1,9 +1,9 @@
 #include "../texture/txa_builder.h"
 #include "../texture/txa_run.h"
-#include "file_state.h"
 #include "modal_script.h"
 #include "small_disk.h"
 #include "sscf_builder.h"
+#include "tree_state.h"
 #include "txa_ui.h"
 #include "work_dir.h"
 
@@ -272,8 +272,8 @@ void TxaSlotsTest::templateFrameOnAFullDisk()
     }
     const QByteArray before = readFile(templatePath);
     QVERIFY(writeFile(work.path("in/a.TXA"), archive(40)));
-    const QString in = statesBelow(work.path("in"));
-    const QString backup = statesBelow(disk.path("backup"));
+    const QStringList in = treeState(work.path("in"));
+    const QStringList backup = treeState(disk.path("backup"));
     // Room for the template's copy and 48 KiB more. Measured on this disk: the copy fits with
     // between 16 and 24 KiB more (what XFS reserves beside its 17 blocks), the first frame as
     // well with between 80 and 96 KiB more; mid-way, either edge is far.
@@ -310,8 +310,8 @@ void TxaSlotsTest::templateFrameOnAFullDisk()
         if (name != picked)
             QVERIFY2(got.value(name) == whole.value(name), qPrintable(name + " is not its frame"));
     }
-    QCOMPARE(statesBelow(work.path("in")), in);
-    QCOMPARE(statesBelow(disk.path("backup")), backup);
+    QCOMPARE(treeState(work.path("in")), in);
+    QCOMPARE(treeState(disk.path("backup")), backup);
 }
 
 void TxaSlotsTest::insertButton()

@@ -5,9 +5,9 @@
 #include "../texture/txa_builder.h"
 #include "../texture/txa_run.h"
 #include "fault_child.h"
-#include "file_state.h"
 #include "sscf_builder.h"
 #include "texture/tim2_interlace.h"
+#include "tree_state.h"
 #include "work_dir.h"
 
 #include <QtTest>
@@ -237,7 +237,7 @@ void TextureFaultsTest::extractTemplateFrameTooLarge()
     const QByteArray before = readFile(templatePath);
     QCOMPARE(before.size(), 1152);
     QVERIFY(writeFile("in/a.TXA", archive(40)));
-    const QString in = statesBelow("in");
+    const QStringList in = treeState("in");
 
     const int code = runUnderFault({before.size(), false, {}}, [&] {
         return extractArchive("in/a.TXA", {templatePath}).size();
@@ -248,7 +248,7 @@ void TextureFaultsTest::extractTemplateFrameTooLarge()
     QCOMPARE(readFile("TXA - a.TXA/" + picked), before);
     QVERIFY(isOwnRegularFile("TXA - a.TXA/" + picked));
     QCOMPARE(entriesBelow("TXA - a.TXA").join(u'|'), picked);
-    QCOMPARE(statesBelow("in"), in);
+    QCOMPARE(treeState("in"), in);
 }
 
 // Extraction only reads the archive: a read-only one extracts in full.

@@ -1,9 +1,8 @@
 #pragma once
 
-// What a folder holds, for a test to compare before and after a tool ran: every entry below it
-// and the folder itself, links never followed, each with its kind, its rights and, for a file,
-// its bytes; for a link, where it leads; for a device, its numbers. Two states are equal when
-// nothing was added, removed, renamed, written or had its rights changed there.
+// Files and folders as they stand on the disk, links never followed, for a test to tell that a
+// user's files kept their names, bytes and rights while a tool ran, and that an output is a
+// regular file of its own.
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -54,40 +53,45 @@ inline QString entryKind(const QString &path)
 #endif
 }
 
-// One line for the entry at `path`, named `name`: its name, kind, rights and content.
-inline QString entryState(const QString &path, const QString &name)
+// One line for the entry at `path` as it stands: its kind and rights; for a file its size and a
+// digest of its bytes, for a link where it leads, for a device its numbers. Equal lines: the
+// same kind, rights and content. For example "file 0444, 12 bytes, 8d1f...", "folder 0755",
+// "link to /dev/null", "char 0666, device 1:3", "none".
+inline QString entryState(const QString &path)
 {
     const QString kind = entryKind(path);
-    QString line = name + u' ' + kind;
+    if (kind == QLatin1String("none"))
+        return kind;
+    if (kind == QLatin1String("link"))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
 #ifdef Q_OS_UNIX
     struct stat info;
     if (lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return line;
-    if (kind != QLatin1String("link"))
-        line += u' ' + QString::number(info.st_mode & 07777, 8);
+        return QStringLiteral("none");
+    QString line = kind + u' ' + QString::number(info.st_mode & 07777, 8).rightJustified(4, u'0');
     if (kind == QLatin1String("char") || kind == QLatin1String("block"))
-        line += QStringLiteral(" %1:%2").arg(major(info.st_rdev)).arg(minor(info.st_rdev));
+        line += QStringLiteral(", device %1:%2").arg(major(info.st_rdev)).arg(minor(info.st_rdev));
 #else
-    if (kind != QLatin1String("link"))
-        line += u' ' + QString::number(int(QFileInfo(path).permissions()), 16);
+    QString line = kind + u' ' + QString::number(int(QFileInfo(path).permissions()), 16);
 #endif
-    if (kind == QLatin1String("link")) {
-        line += u' ' + QFile::symLinkTarget(path);
-    } else if (kind == QLatin1String("file")) {
+    if (kind == QLatin1String("file")) {
         QFile file(path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : "unreadable";
-        line +=
-            u' ' + QString::number(bytes.size()) + u' ' +
-            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+        if (!file.open(QIODevice::ReadOnly))
+            return line + QStringLiteral(", %1 bytes, unreadable").arg(file.size());
+        const QByteArray bytes = file.readAll();
+        line += QStringLiteral(", %1 bytes, %2")
+                    .arg(bytes.size())
+                    .arg(QString::fromLatin1(
+                        QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
     }
     return line;
 }
 
-// The state of `root` and of everything below it, one line an entry, sorted by name; the folder
-// itself is ".".
+// The state of `root` and of every entry below it, one line an entry led by its path from
+// `root` ("." for `root` itself), sorted. Links are not entered, `root` neither when it is one.
 inline QStringList treeState(const QString &root)
 {
-    QStringList state{entryState(root, QStringLiteral("."))};
+    QStringList state{QStringLiteral(".: ") + entryState(root)};
     if (entryKind(root) != QLatin1String("folder"))
         return state;
     const QDir base(QFileInfo(root).absoluteFilePath());
@@ -96,7 +100,7 @@ inline QStringList treeState(const QString &root)
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &name : names) {
             const QString path = dir + u'/' + name;
-            state << entryState(path, base.relativeFilePath(path));
+            state << base.relativeFilePath(path) + QStringLiteral(": ") + entryState(path);
             if (entryKind(path) == QLatin1String("folder"))
                 walk(path);
         }
@@ -105,3 +109,14 @@ inline QStringList treeState(const QString &root)
     state.sort();
     return state;
 }
+
+#ifdef Q_OS_UNIX
+// True when `path` is a regular file (not a link to one) that no other name shares: an output
+// written as a file of its own.
+inline bool isOwnRegularFile(const QString &path)
+{
+    struct stat info;
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_nlink == 1;
+}
+#endif

@@ -1,6 +1,6 @@
 #include "block_loop.h"
-#include "file_state.h"
 #include "sscf_builder.h"
+#include "tree_state.h"
 #include "txa_builder.h"
 #include "txa_run.h"
 #include "work_dir.h"
@@ -495,9 +495,9 @@ void TxaExtractTest::linkedOutputs()
     QVERIFY(QFile::setPermissions("mine/notes.txt", QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(QFile::setPermissions("mine", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                               QFile::ReadGroup | QFile::ExeGroup));
-    const QString mine = statesBelow("mine");
-    const QString in = statesBelow("in");
-    const QString null = fileState("/dev/null");
+    const QStringList mine = treeState("mine");
+    const QStringList in = treeState("in");
+    const QString null = entryState("/dev/null");
 
     const QString linkPath = at == kFolder ? kFolder : kFolder + "/" + at;
     if (at != kFolder)
@@ -515,13 +515,13 @@ void TxaExtractTest::linkedOutputs()
 
     extractArchive("in/a.TXA", {"in/t.tm2"});
 
-    QCOMPARE(statesBelow("mine"), mine);
-    QCOMPARE(statesBelow("in"), in);
-    QCOMPARE(fileState("/dev/null"), null);
+    QCOMPARE(treeState("mine"), mine);
+    QCOMPARE(treeState("in"), in);
+    QCOMPARE(entryState("/dev/null"), null);
     QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                               QDir::Name),
              QStringList({kFolder, "in", "mine"}));
-    QVERIFY(isRealFolder(kFolder));
+    QCOMPARE(entryKind(kFolder), QStringLiteral("folder"));
     QCOMPARE(QDir(kFolder).entryList(
                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
              fresh.keys());
