@@ -8,9 +8,6 @@
 #include <QFileDialog>
 #include <QRandomGenerator>
 #include <QtTest>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 namespace {
 
@@ -286,16 +283,11 @@ void InterlaceButtonsTest::linkedOutput()
     const QStringList art = treeState(work.path("art"));
     const QString null = entryState("/dev/null");
     if (link == "device") {
-        // The null device's numbers: writes to it vanish.
-        if (mknod(QFile::encodeName(work.path(output)).constData(), S_IFCHR | 0666,
-                  makedev(1, 3)) != 0)
+        if (!makeNullDevice(work.path(output)))
             QSKIP("making a device node needs root");
-    } else if (link == "hard") {
-        QVERIFY(::link(QFile::encodeName(work.path(target)).constData(),
-                       QFile::encodeName(work.path(output)).constData()) == 0);
     } else {
-        QVERIFY(
-            QFile::link(target.startsWith('/') ? target : work.path(target), work.path(output)));
+        QVERIFY(makeLink(target.startsWith('/') ? target : work.path(target), work.path(output),
+                         link == "hard"));
     }
 
     txa_ui window;

@@ -13,10 +13,6 @@
 #include <QtEndian>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace {
 
 // A VAG file: the 80-byte header with its dataSize, then `length` - 80 bytes of data.
@@ -273,12 +269,7 @@ void ShrinkSlotTest::linkedOutputsAreReplaced()
     QVERIFY(writeFile("mine/a.vag", vagFile(400, 2)));
     QVERIFY(QFile::setPermissions("mine/a.vag",
                                   QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    QVERIFY(QDir().mkpath(QFileInfo(link).path()));
-    const QString to = target.startsWith(u'/') ? target : work.path(target);
-    if (hard)
-        QCOMPARE(::link(QFile::encodeName(to).constData(), QFile::encodeName(link).constData()), 0);
-    else
-        QVERIFY(QFile::link(to, link));
+    QVERIFY(makeLink(target.startsWith(u'/') ? target : work.path(target), link, hard));
     const QStringList mine = treeState("mine");
     const QString devNull = entryState("/dev/null");
 

@@ -10,10 +10,6 @@
 #include <QFileInfo>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace {
 
 QStringList entries(const QString &folder)
@@ -197,12 +193,7 @@ void SscfExtractButtonTest::linkedOutputsAreReplaced()
     QVERIFY(writeFile("mine/@VAG/0.vag", SscfBuilder::vagFile(pattern(64, 9))));
     QVERIFY(QFile::setPermissions("mine/sound.vag",
                                   QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    QVERIFY(QDir().mkpath(QFileInfo(link).path()));
-    const QString to = target.startsWith(u'/') ? target : work.path(target);
-    if (hard)
-        QCOMPARE(::link(QFile::encodeName(to).constData(), QFile::encodeName(link).constData()), 0);
-    else
-        QVERIFY(QFile::link(to, link));
+    QVERIFY(makeLink(target.startsWith(u'/') ? target : work.path(target), link, hard));
     const QStringList mine = treeState("mine");
     const QString devNull = entryState("/dev/null");
 

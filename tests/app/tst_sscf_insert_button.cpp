@@ -18,8 +18,6 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -505,7 +503,7 @@ void SscfInsertButtonTest::convertedFileInTheWay()
         QVERIFY(QFile::link("/dev/null", converted));
         break;
     case NullDeviceNode:
-        QCOMPARE(mknod(QFile::encodeName(converted).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        QVERIFY(makeNullDevice(converted));
         break;
     }
     const QStringList mine = treeState("mine");

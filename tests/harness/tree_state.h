@@ -2,7 +2,7 @@
 
 // Files and folders as they stand on the disk, links never followed, for a test to tell that a
 // user's files kept their names, bytes and rights while a tool ran, and that an output is a
-// regular file of its own.
+// regular file of its own; and the links and device nodes a test leaves in a tool's way.
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +15,7 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #endif
 
 // The kind of the entry at `path` itself, a link not followed: "file", "folder", "link",
@@ -118,5 +119,23 @@ inline bool isOwnRegularFile(const QString &path)
     struct stat info;
     return lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
            info.st_nlink == 1;
+}
+
+// Makes `path` a symbolic link to `target`, or with `hard` a second name of the file `target`,
+// making missing parent folders first. A symbolic link keeps `target` as it is given.
+inline bool makeLink(const QString &target, const QString &path, bool hard = false)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    if (!hard)
+        return QFile::link(target, path);
+    const QByteArray from = QFile::encodeName(target), to = QFile::encodeName(path);
+    return ::link(from.constData(), to.constData()) == 0;
+}
+
+// Makes a node of the null device at `path` (only root may): what is written to it vanishes.
+inline bool makeNullDevice(const QString &path)
+{
+    return mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
 #endif

@@ -10,8 +10,6 @@
 #include <QtTest>
 
 #ifndef Q_OS_WIN
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -503,14 +501,11 @@ void TxaExtractTest::linkedOutputs()
     if (at != kFolder)
         QVERIFY(QDir().mkdir(kFolder));
     if (link == "device") {
-        // The null device's numbers: writes to it vanish.
-        if (mknod(QFile::encodeName(linkPath).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        if (!makeNullDevice(linkPath))
             QSKIP("making a device node needs root");
-    } else if (link == "hard") {
-        QVERIFY(::link(QFile::encodeName(target).constData(),
-                       QFile::encodeName(linkPath).constData()) == 0);
     } else {
-        QVERIFY(QFile::link(target.startsWith('/') ? target : work.path(target), linkPath));
+        QVERIFY(makeLink(target.startsWith('/') ? target : work.path(target), linkPath,
+                         link == "hard"));
     }
 
     extractArchive("in/a.TXA", {"in/t.tm2"});
