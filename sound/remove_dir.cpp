@@ -6,7 +6,6 @@
 #include <QFile>
 
 #ifdef Q_OS_WIN
-#include <QFileInfo>
 #include <windows.h>
 #endif
 
