@@ -23,10 +23,13 @@ const QString kShrinked = QStringLiteral("SHRINKED");
 const QString kReduced = QStringLiteral("REDUCED");
 const QString kCache = QString::fromLatin1(kInsertCache);
 
+// True when `path` lies in the tool's folder `folder`. What a link standing at `folder` leads to
+// never does: the link is replaced, or where it cannot be, nothing is written there.
 bool liesIn(const QString &path, const QString &folder)
 {
     const QString dir = QFileInfo(folder).canonicalFilePath();
-    return !dir.isEmpty() && QFileInfo(path).canonicalFilePath().startsWith(dir + u'/');
+    return !isLink(folder) && !dir.isEmpty() &&
+           QFileInfo(path).canonicalFilePath().startsWith(dir + u'/');
 }
 
 // True when reducing `archive` would write over or remove it: it is the copy the rebuild works
@@ -34,15 +37,29 @@ bool liesIn(const QString &path, const QString &folder)
 // files the cutting replaces (a hard link there counts too).
 bool isOwnWorkFile(const QString &archive, const QString &reduced, const QString &folderName)
 {
-    if (sameFile(archive, reduced) || sameFile(archive, kCache) || liesIn(archive, folderName) ||
-        liesIn(archive, kShrinked))
+    if ((!isLink(kReduced) && sameFile(archive, reduced)) || sameFile(archive, kCache) ||
+        liesIn(archive, folderName) || liesIn(archive, kShrinked))
         return true;
+    if (isLink(kShrinked))
+        return false;
     const QDir shrinked(kShrinked);
     const QStringList names = shrinked.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
         if (sameFile(archive, shrinked.filePath(name)))
             return true;
     return false;
+}
+
+// What the error box adds to its text when one of the tool's folders is still a link: one that
+// could not be replaced (the working folder is not ours to change), where nothing was written.
+QString stuckLink(const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        if (isLink(folder))
+            return QStringLiteral(": ") + folder +
+                   QStringLiteral(" is a link that cannot be replaced; move it away first");
+    }
+    return QString();
 }
 
 // What the error box adds to its text when the rebuild says more than that it failed.
@@ -104,16 +121,19 @@ void cutFolder(const QString &folderName, const QDir &soundDir, CutPlan &plan, i
         if (!plan.reached) {
             // The shrink writes "SHRINKED/" + the name, and its output then moves away: a file
             // already there (an earlier "Shrink sound files" output) is not this run's to lose.
+            // Behind a link at "SHRINKED" nothing is: the shrink replaces it.
             const QFileInfo output(kShrinked + u'/' + entry);
-            if (output.exists() || output.isSymLink()) {
+            if (!isLink(kShrinked) && (output.exists() || output.isSymLink())) {
                 status = Failed;
                 why = QStringLiteral(": ") + kShrinked + u'/' + entry +
                       QStringLiteral(" is in the way; move it away first");
                 return;
             }
             shrunk = soundShrink(path, int(plan.blocksFor(QFile(path).size())), true);
-            if (!shrunk)
+            if (!shrunk) {
                 status = Failed;
+                why = stuckLink({kShrinked});
+            }
         }
         QFile::remove(path);
         // Only this run's output may take the sound's place: anything else in "SHRINKED" is
@@ -129,20 +149,25 @@ void cutFolder(const QString &folderName, const QDir &soundDir, CutPlan &plan, i
 void txa_ui::on_shrinkSSCF_clicked()
 {
     const QString filter = tr("SSCF (*.SSCF);;All files (*.*)");
-    const QStringList archives =
-        QFileDialog::getOpenFileNames(this, tr("Select SSCF files to shrink"), QString(), filter);
+    // Every picked file is taken through its real folder, and its size taken, before any folder
+    // is made: one picked through a link that a tool folder replaces is still found.
+    const QStringList archives = throughRealFolders(
+        QFileDialog::getOpenFileNames(this, tr("Select SSCF files to shrink"), QString(), filter));
     for (const QString &archive : archives) {
         if (archive.isEmpty())
             continue;
         const QString archiveName = fileNameOf(archive);
-        const QString reference =
+        const QString picked =
             QFileDialog::getOpenFileName(this,
                                          QStringLiteral("Tell which file you wish ") + archiveName +
                                              QStringLiteral(" to be the same size as"),
                                          QString(), filter);
-        if (reference.isEmpty())
+        if (picked.isEmpty())
             continue;
+        const QString reference = throughRealFolder(picked);
         const QString referenceName = fileNameOf(reference);
+        const qint64 archiveSize = QFile(archive).size();
+        const qint64 referenceSize = QFile(reference).size();
 
         const QDir folder(QStringLiteral("SSCF - ") + archiveName);
         const QString folderName = folder.dirName();
@@ -158,6 +183,15 @@ void txa_ui::on_shrinkSSCF_clicked()
         const bool extracted = sscfExtract(archive, true);
         const QDir atrac3Dir(folderName + QStringLiteral("/@ATRAC3"));
         const QDir vagDir(folderName + QStringLiteral("/@VAG"));
+        // Where a link could not be replaced, nothing was extracted: what it leads to is not the
+        // tool's to count, cut or empty.
+        QString why = stuckLink({folderName, atrac3Dir.path(), vagDir.path()});
+        if (!why.isEmpty()) {
+            showInformation(this, QStringLiteral("Aborted"),
+                            QStringLiteral("An error occured while reducing ") + archiveName + why);
+            removeDir(folderName);
+            continue;
+        }
         // Two existing folders that list only "." and ".." each: no sound came out.
         if (atrac3Dir.count() + vagDir.count() == 4) {
             showInformation(this, QStringLiteral("Aborted"),
@@ -166,8 +200,6 @@ void txa_ui::on_shrinkSSCF_clicked()
             continue;
         }
 
-        const qint64 archiveSize = QFile(archive).size();
-        const qint64 referenceSize = QFile(reference).size();
         CutPlan plan;
         plan.excess = quint32(archiveSize) - quint32(referenceSize);
         const quint32 folderTotal = quint32(getDirSize(folderName));
@@ -180,17 +212,22 @@ void txa_ui::on_shrinkSSCF_clicked()
             plan.rate = quint32((quint64(plan.excess) * 10000 + folderTotal - 1) / folderTotal);
         }
 
-        QString why;
         if (folder.exists() && status == Going) {
             cutFolder(folderName, atrac3Dir, plan, status, why);
             cutFolder(folderName, vagDir, plan, status, why);
         }
 
-        // The rebuild works on a fresh copy, never on one left by an earlier run.
-        makeOwnFolder(kReduced);
-        QFile::remove(reduced);
-        copyToNewFile(archive, reduced);
-        QFile::setPermissions(reduced, QFile::permissions(reduced) | QFile::WriteOwner);
+        // The rebuild works on a fresh copy, never on one left by an earlier run, nor where a
+        // link that cannot be replaced leads.
+        const bool reducedFolder = makeOwnFolder(kReduced) != OwnFolder::Refused;
+        if (reducedFolder) {
+            QFile::remove(reduced);
+            copyToNewFile(archive, reduced);
+            QFile::setPermissions(reduced, QFile::permissions(reduced) | QFile::WriteOwner);
+        } else if (status == Going) {
+            status = Failed;
+            why = stuckLink({kReduced});
+        }
         qint32 rebuilt = 0;
         if (status == Going) {
             rebuilt = sscfInsert(reduced, folderName, quint32(referenceSize), true);
@@ -206,7 +243,8 @@ void txa_ui::on_shrinkSSCF_clicked()
                     : QStringLiteral("An error occured while reducing ") + archiveName +
                           (why.isEmpty() ? rebuildFailure(rebuilt) : why);
             showInformation(this, QStringLiteral("Aborted"), text);
-            QFile::remove(reduced);
+            if (reducedFolder)
+                QFile::remove(reduced);
         }
     }
     QDir().rmdir(kReduced);

@@ -1,6 +1,10 @@
 #include "common/cfile.h"
 
+#include "common/links.h"
+#include "common/same_file.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <sys/stat.h>
 
 #ifndef Q_OS_WIN
@@ -51,14 +55,35 @@ bool replaceable(mode_t type)
     return S_ISREG(type) || S_ISLNK(type) || S_ISCHR(type) || S_ISBLK(type);
 }
 
-// Creates a file that is not there yet; -1 with errno when that fails.
-int createNew(const QByteArray &name)
+int openRetried(const QByteArray &name, int flags)
 {
     int fd;
     do {
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(name.constData(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// Creates a file that is not there yet; -1 with errno when that fails.
+int createNew(const QByteArray &name)
+{
+    return openRetried(name, O_WRONLY | O_CREAT | O_EXCL);
+}
+
+// Opens the regular file at `name`, a link not followed, and empties it, as "wb" does, where no
+// other name shares it; -1 otherwise. For an old output whose name cannot be removed (its
+// folder is not ours to change): written over, it is still the file of that one name only.
+int emptySoleFile(const QByteArray &name)
+{
+    const int fd = openRetried(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+        ftruncate(fd, 0) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
 }
 #endif
 
@@ -134,19 +159,23 @@ CFile createFile(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
 #ifdef Q_OS_WIN
-    // A folder in the way is neither removed nor opened.
-    QFile::remove(path);
+    // A folder in the way is neither removed nor opened; a name that cannot be removed is
+    // written over only where it is no link and the file's one name.
+    if (!QFile::remove(path) && (isLink(path) || (QFileInfo::exists(path) && nameCount(path) != 1)))
+        return CFile();
     return CFile(std::fopen(name.constData(), "wb"));
 #else
     // A new output, as most are, takes one call.
     int fd = createNew(name);
     if (fd < 0 && errno == EEXIST) {
         struct stat info;
-        if (lstat(name.constData(), &info) != 0 || !replaceable(info.st_mode) ||
-            (unlink(name.constData()) != 0 && errno != ENOENT))
+        if (lstat(name.constData(), &info) != 0 || !replaceable(info.st_mode))
             return CFile();
         // Should anything take the path again in between, it is not written through either.
-        fd = createNew(name);
+        if (unlink(name.constData()) == 0 || errno == ENOENT)
+            fd = createNew(name);
+        else
+            fd = emptySoleFile(name);
     }
     if (fd < 0)
         return CFile();
@@ -155,4 +184,11 @@ CFile createFile(const QString &path)
         ::close(fd);
     return CFile(stream);
 #endif
+}
+
+bool createWouldTake(const QString &output, const QString &input)
+{
+    // A link at `output` is replaced, never written through: only a file standing there itself
+    // can be the input.
+    return !isLink(output) && sameFile(output, input);
 }

@@ -38,8 +38,15 @@ CFile openFile(const QString &path, const char *mode);
 // Creates `path` as a new file of its own and opens it for writing, as "wb" would. Whatever
 // stands at the path is replaced, never written through: a link (it goes, not what it leads
 // to), a file with other names (this name goes, the others keep it), a device, an earlier
-// output. A folder or a named pipe in the way is a failure, as with openFile.
+// output. Where the name cannot be removed (its folder is read-only, or not ours), an earlier
+// output that is a regular file of that one name is emptied and written over instead; anything
+// else there is a failure. A folder or a named pipe in the way is a failure, as with openFile.
 CFile createFile(const QString &path);
+
+// True when createFile(output) would write over or remove the file at `input`: the file that
+// stands at `output` itself (a link there would be replaced, not followed) is `input`'s file,
+// by its path or by another of its names.
+bool createWouldTake(const QString &output, const QString &input);
 
 // openFile without the size limit, for a copy that moves a file whole and never seeks in it.
 CFile openFileOfAnySize(const QString &path, const char *mode);

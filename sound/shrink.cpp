@@ -1,6 +1,7 @@
 #include "sound/shrink.h"
 
 #include "common/fit_texts.h"
+#include "common/links.h"
 #include "sound/sound_shrink.h"
 #include "ui_shrink.h"
 
@@ -21,9 +22,11 @@ shrink::~shrink()
 
 void shrink::on_shrink__clicked()
 {
-    const QStringList files =
+    // Each taken through its real folder before "SHRINKED" is made: a sound picked through a
+    // link standing there, which the first shrink replaces, is still found.
+    const QStringList files = throughRealFolders(
         QFileDialog::getOpenFileNames(this, tr("Select sound files to shrink"), QString(),
-                                      tr("VAG / AT3 (*.vag;*.at3);;All files (*.*)"));
+                                      tr("VAG / AT3 (*.vag;*.at3);;All files (*.*)")));
     for (const QString &file : files) {
         if (file.isEmpty())
             continue;

@@ -50,7 +50,8 @@ bool soundShrink(QString file, int blocks, bool raw)
         std::fseek(in.get(), 0, SEEK_SET) != 0)
         return false;
 
-    makeOwnFolder(QStringLiteral("SHRINKED"));
+    if (makeOwnFolder(QStringLiteral("SHRINKED")) == OwnFolder::Refused)
+        return false;
     const QString output = QStringLiteral("./SHRINKED/") + fileNameOf(file);
     // Opening the output would empty the input before it is read.
     if (sameFile(output, file))

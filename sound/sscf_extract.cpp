@@ -117,11 +117,14 @@ bool sscfExtract(QString sscf, bool raw)
     // Opened before the folders are made, so that an archive picked through a link that stands
     // where they go is still found.
     CFile archive = openFile(sscf, "rb");
-    // The folders are there even when the archive cannot be read.
+    // The folders are there even when the archive cannot be read. Into one that is refused (a
+    // link there that cannot be replaced) no sound goes: they are outputs that cannot be made.
     const QString folder = sscf::extractionFolder(fileNameOf(sscf));
-    makeOwnFolder(folder);
-    makeOwnFolder(folder + QStringLiteral("/@ATRAC3"));
-    makeOwnFolder(folder + QStringLiteral("/@VAG"));
+    const bool ownFolder = makeOwnFolder(folder) != OwnFolder::Refused;
+    const bool atrac3Folder =
+        ownFolder && makeOwnFolder(folder + QStringLiteral("/@ATRAC3")) != OwnFolder::Refused;
+    const bool vagFolder =
+        ownFolder && makeOwnFolder(folder + QStringLiteral("/@VAG")) != OwnFolder::Refused;
     if (!archive)
         return false;
     std::FILE *in = archive.get();
@@ -167,8 +170,8 @@ bool sscfExtract(QString sscf, bool raw)
         }
 
         // An archive picked from its own extraction folder is never written over.
-        if (sameFile(path, sscf))
-            continue;
+        if (!(atrac3 ? atrac3Folder : vagFolder) || sameFile(path, sscf))
+            continue; // its number stays used
         CFile out = createFile(path);
         if (!out)
             continue; // its number stays used

@@ -36,6 +36,9 @@ bool vagConvert(QString file, bool toVag)
     if (!in)
         return false;
     const QString converted = convertedFileOf(file);
+    // Through a link, the converted file may be `file` itself: never written over or removed.
+    if (createWouldTake(converted, file))
+        return false;
     CFile out = createFile(converted);
     if (!out)
         return false;

@@ -195,6 +195,10 @@ bool tim2Interlace(QString input, QString output, bool interlace)
         qint64(walk.pixelCount) > 2 * inputSize + kPixelsBeyondFile)
         return true;
 
+    // An output that is the input itself, through a link, would take the place of the texture
+    // it is made from.
+    if (createWouldTake(output, input))
+        return true;
     CFile out = createFile(output);
     if (!out)
         return true;

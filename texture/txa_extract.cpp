@@ -94,8 +94,12 @@ void extractTxaFrames(std::FILE *archive, const QString &archivePath, const TxaT
         // A template that cannot be read is treated as one that cannot be opened.
         if (std::ferror(templateFile.get()))
             continue;
-        // In a folder made now, no frame file is the template yet.
-        const QStringList templateFrames = makeOwnFolder(folder)
+        // No frame goes where a link that cannot be replaced leads. In a folder made now, no
+        // frame file is the template yet.
+        const OwnFolder outputFolder = makeOwnFolder(folder);
+        if (outputFolder == OwnFolder::Refused)
+            continue;
+        const QStringList templateFrames = outputFolder == OwnFolder::Made
                                                ? QStringList()
                                                : framesThatAre(texture, folder, templateIdentity);
         // A template that is one of the frame files would be replaced while it is still read:
