@@ -11,7 +11,7 @@
 namespace {
 
 // The failure message goes out as rich text: an empty 8-point paragraph, then the message in a
-// 9-point span. A path in the message is HTML-escaped, so that it shows as written.
+// 9-point span. A path in the message goes in as pathAsRichText, so that it shows as written.
 const QString kMessageHead = QStringLiteral(
     "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0//EN' "
     "'http://www.w3.org/TR/REC-html40/strict.dtd'>"
@@ -28,6 +28,15 @@ const QString kMessageTail = QStringLiteral("</span></p></body></html>");
 QString cachePath()
 {
     return QFileInfo(QString::fromLatin1(kInsertCache)).absoluteFilePath();
+}
+
+// `path` as rich text for the message's span, that shows as written. Escaped, its '<' and '&' are
+// no markup, and the span's "pre-wrap" keeps its runs of spaces and its tabs; but the "qrichtext"
+// meta of the message makes Qt drop a line break in the text (even as "&#10;"), so each one goes
+// in as a <br/>.
+QString pathAsRichText(const QString &path)
+{
+    return path.toHtmlEscaped().replace(u'\n', QStringLiteral("<br/>"));
 }
 
 } // namespace
@@ -76,10 +85,10 @@ void Insert_sscf::on_insert_clicked()
         message = tr("Failed to open one file");
     else if (result == kInsertNotPutBack)
         message = tr("The archive could not be put back: %1 holds it as it was")
-                      .arg(cachePath().toHtmlEscaped());
+                      .arg(pathAsRichText(cachePath()));
     else if (result == kInsertCacheHeld)
         message = tr("%1 from an earlier run holds an archive: put it back or move it away first")
-                      .arg(cachePath().toHtmlEscaped());
+                      .arg(pathAsRichText(cachePath()));
 
     close();
     if (!message.isEmpty())

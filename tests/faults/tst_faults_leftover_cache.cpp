@@ -29,12 +29,21 @@ const QString kHere = QStringLiteral("R&D <1>");
 // The case a row sets up: the archive as it lies on the disk, and the leftover "cache.tmp".
 enum Leftover { Interrupted, StartOfArchive, SameBytes };
 
-void addLeftoverRows()
+// The three cases; with `inHere`, each with a column "here", the working directory to run in:
+// kHere.
+void addLeftoverRows(bool inHere = false)
 {
     QTest::addColumn<int>("leftover");
-    QTest::newRow("interrupted run") << int(Interrupted);
-    QTest::newRow("leftover holds the archive's start") << int(StartOfArchive);
-    QTest::newRow("leftover holds the archive's bytes") << int(SameBytes);
+    if (inHere)
+        QTest::addColumn<QString>("here");
+    const auto row = [inHere](const char *name, Leftover leftover) {
+        QTestData &data = QTest::newRow(name) << int(leftover);
+        if (inHere)
+            data << kHere;
+    };
+    row("interrupted run", Interrupted);
+    row("leftover holds the archive's start", StartOfArchive);
+    row("leftover holds the archive's bytes", SameBytes);
 }
 
 // Writes `good`, or its first half followed by zeros for an interrupted run, as `archive`, and
@@ -62,20 +71,37 @@ class LeftoverCacheFaultsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void insertDialog_data() { addLeftoverRows(); }
+    void insertDialog_data();
     void insertDialog();
     void shrinkButton_data() { addLeftoverRows(); }
     void shrinkButton();
 };
+
+// Every case in kHere; an interrupted run also in working directories whose names hold what
+// rich text would not show as written by itself: line breaks, with runs of spaces, a tab and
+// markup beside them. Their box must show the path as written all the same.
+void LeftoverCacheFaultsTest::insertDialog_data()
+{
+    addLeftoverRows(true);
+#ifndef Q_OS_WIN
+    QTest::newRow("interrupted run, a line break in the folder's name")
+        << int(Interrupted) << QStringLiteral("nl\nhere");
+    QTest::newRow("interrupted run, line breaks that open, end and follow each other")
+        << int(Interrupted) << QStringLiteral("\n\nnl\n\n");
+    QTest::newRow("interrupted run, a line break among spaces, a tab and markup")
+        << int(Interrupted) << QStringLiteral("R&D <1>\n  <br>&amp;\t<b>x");
+#endif
+}
 
 // The archive (432 bytes) and a folder of other sounds that rebuild to 320 bytes; the rebuild
 // keeps the recorded size, 432.
 void LeftoverCacheFaultsTest::insertDialog()
 {
     QFETCH(int, leftover);
+    QFETCH(QString, here);
     WorkDir work;
-    QVERIFY(QDir().mkdir(kHere));
-    QVERIFY(QDir::setCurrent(work.path(kHere)));
+    QVERIFY(QDir().mkdir(here));
+    QVERIFY(QDir::setCurrent(work.path(here)));
     const QByteArray good =
         SscfBuilder().vag(pattern(64, 1)).atrac3(riffBody(96, 2)).vag(pattern(48, 3)).build();
     const QByteArray vag0 = pattern(16, 4), at0 = riffBody(32, 5), vag1 = pattern(48, 6);
@@ -103,10 +129,16 @@ void LeftoverCacheFaultsTest::insertDialog()
     if (leftover == Interrupted) {
         QCOMPARE(script.seen.size(), 4);
         QCOMPARE(script.seen[3].title, QStringLiteral("Failure"));
-        QCOMPARE(script.seen[3].text,
-                 insertFailureText(cache.toHtmlEscaped() +
-                                   " from an earlier run holds an archive: put it back or move "
-                                   "it away first"));
+        const QString message = QStringLiteral(
+            " from an earlier run holds an archive: put it back or move it away first");
+        // The message in the box's rich-text frame, the path as rich text of its own; where the
+        // path holds nothing but what HTML-escaping covers, the path HTML-escaped.
+        const QString frame = insertFailureText(QStringLiteral("\x01"));
+        const qsizetype mark = frame.indexOf(u'\x01');
+        QVERIFY(script.seen[3].text.startsWith(frame.left(mark)));
+        QVERIFY(script.seen[3].text.endsWith(message + frame.mid(mark + 1)));
+        if (!cache.contains(u'\n'))
+            QCOMPARE(script.seen[3].text, insertFailureText(cache.toHtmlEscaped() + message));
         // The rich text shows an empty line, then the path as written.
         QCOMPARE(script.seen[3].shown, "\n" + cache +
                                            " from an earlier run holds an archive: put it back or "
