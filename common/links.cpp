@@ -37,7 +37,7 @@ OwnFolder makeOwnFolder(const QString &path)
 QString throughRealFolder(const QString &path)
 {
     const QFileInfo file(path);
-    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    const QString folder = QFileInfo(file.path()).canonicalFilePath();
     return folder.isEmpty() ? path : QDir(folder).filePath(file.fileName());
 }
 

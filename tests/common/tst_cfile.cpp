@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QtTest>
 #include <cstdio>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include "../faults/fault_child.h"
+#include "immutable_folder.h"
+#include "tree_state.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +28,10 @@ private slots:
     void opensRegularFilesOnly();
     void closeReportsUnwrittenData();
     void movingHandsTheStreamOn();
+    void createFileNeverWritesThrough_data();
+    void createFileNeverWritesThrough();
+    void createWouldTakeTheInput_data();
+    void createWouldTakeTheInput();
 };
 
 void CFileTest::inputsOf2GiBAreRefused_data()
@@ -170,6 +177,112 @@ void CFileTest::movingHandsTheStreamOn()
     QCOMPARE(readFile(work.path("first.bin")), QByteArray("one"));
     QVERIFY(owner.close());
     QCOMPARE(readFile(work.path("second.bin")), QByteArray("two"));
+}
+
+void CFileTest::createFileNeverWritesThrough_data()
+{
+    QTest::addColumn<QString>("inTheWay");
+    QTest::addColumn<bool>("namesCanChange");
+    QTest::addColumn<bool>("created");
+
+    for (const bool namesCanChange : {true, false}) {
+        const char *folder = namesCanChange ? "folder of ours" : "names cannot change";
+        // Where the name cannot go, only an old output of that one name is written over, as
+        // "wb" would; whatever else stands there is no output of ours to write through.
+        const QList<std::pair<const char *, bool>> rows = {
+            {"nothing", namesCanChange},
+            {"old output", true},
+            {"hard link to a user's file", namesCanChange},
+            {"link to a user's file", namesCanChange},
+            {"dangling link", namesCanChange},
+            {"null device", namesCanChange},
+        };
+        for (const auto &[inTheWay, created] : rows)
+            QTest::addRow("%s, %s", folder, inTheWay)
+                << QString::fromLatin1(inTheWay) << namesCanChange << created;
+    }
+}
+
+void CFileTest::createFileNeverWritesThrough()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links, device nodes and immutable folders are made the POSIX way here");
+#else
+    QFETCH(QString, inTheWay);
+    QFETCH(bool, namesCanChange);
+    QFETCH(bool, created);
+    WorkDir work;
+    QVERIFY(QDir().mkdir("out"));
+    const QString output = work.path("out/frame.tm2");
+    const QString users = work.path("user.bin");
+    QVERIFY(writeFile(users, "the user's bytes"));
+    if (inTheWay == "old output")
+        QVERIFY(writeFile(output, "an earlier output, longer than the new one"));
+    else if (inTheWay == "hard link to a user's file")
+        QVERIFY(makeLink(users, output, true));
+    else if (inTheWay == "link to a user's file")
+        QVERIFY(makeLink(users, output));
+    else if (inTheWay == "dangling link")
+        QVERIFY(makeLink(work.path("gone.bin"), output));
+    else if (inTheWay == "null device" && !makeNullDevice(output))
+        QSKIP("making a device node needs root");
+    const QString standingBefore = entryState(output);
+    const QString usersBefore = entryState(users);
+
+    std::optional<ImmutableFolder> frozen;
+    if (!namesCanChange) {
+        frozen.emplace(work.path("out"));
+        REQUIRE_IMMUTABLE(*frozen);
+    }
+    CFile file = createFile(output);
+    QCOMPARE(bool(file), created);
+    if (file) {
+        QCOMPARE(std::fwrite("new", 1, 3, file.get()), size_t(3));
+        QVERIFY(file.close());
+        QVERIFY(isOwnRegularFile(output));
+        QCOMPARE(readFile(output), QByteArray("new"));
+    } else {
+        QCOMPARE(entryState(output), standingBefore);
+    }
+    QCOMPARE(entryState(users), usersBefore);
+    QCOMPARE(entryKind(work.path("gone.bin")), QStringLiteral("none"));
+#endif
+}
+
+void CFileTest::createWouldTakeTheInput_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("takes");
+
+    QTest::newRow("the input's own path") << "a.tm2"
+                                          << "a.tm2" << true;
+    QTest::newRow("another file, same bytes") << "copy.tm2"
+                                              << "a.tm2" << false;
+    QTest::newRow("nothing there") << "none.tm2"
+                                   << "a.tm2" << false;
+    QTest::newRow("another name of the input") << "hard.tm2"
+                                               << "a.tm2" << true;
+    // The link is what createFile replaces: the input behind it stays.
+    QTest::newRow("a link to the input") << "link.tm2"
+                                         << "a.tm2" << false;
+    QTest::newRow("the input picked through a link to it") << "a.tm2"
+                                                           << "link.tm2" << true;
+}
+
+void CFileTest::createWouldTakeTheInput()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("hard links are made the POSIX way here");
+#else
+    QFETCH(QString, output);
+    QFETCH(QString, input);
+    QFETCH(bool, takes);
+    WorkDir work;
+    QVERIFY(writeFile("a.tm2", "texture") && writeFile("copy.tm2", "texture"));
+    QVERIFY(makeLink(work.path("a.tm2"), "link.tm2") && makeLink("a.tm2", "hard.tm2", true));
+    QCOMPARE(createWouldTake(output, input), takes);
+#endif
 }
 
 QTEST_GUILESS_MAIN(CFileTest)
