@@ -26,11 +26,34 @@ install_missing() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=()
+    apt_get update
+    apt_get install -y --no-install-recommends "${missing[@]}"
+}
+
+# apt-get as root, asking nothing. On a freshly booted machine the system's daily upgrade often
+# holds apt's locks for minutes, so while apt-get fails naming one of its lock files (the path is
+# in the message in every language), it is tried again every 5 seconds for up to five minutes;
+# after that its own message stands. apt-get's DPkg::Lock::Timeout would wait for dpkg's lock
+# only, not for the package lists' lock that "update" takes.
+apt_get() {
+    local sudo=() errors status deadline=$((SECONDS + 300))
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y --no-install-recommends "${missing[@]}"
+    errors=$(mktemp)
+    while :; do
+        status=0
+        # Its output shows as it comes; a copy of its errors is kept to look for a lock's path.
+        { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>&1 >&3 3>&- |
+            tee "$errors" >&2; } 3>&1 || status=$?
+        if [ "$status" -eq 0 ] || [ "$SECONDS" -ge "$deadline" ] ||
+            ! grep -qF -e /var/lib/dpkg/lock -e /var/lib/apt/lists/lock \
+                -e /var/cache/apt/archives/lock "$errors"; then
+            break
+        fi
+        echo "Another package run holds apt's lock; trying again in 5 seconds." >&2
+        sleep 5
+    done
+    rm -f "$errors"
+    return "$status"
 }
 
 build() {
@@ -45,6 +68,9 @@ run_tests() {
     local dir=$1
     ctest --test-dir "$root/$dir" --output-on-failure -j "$(nproc)"
 }
+
+# Sourced (as the set-up's test does), it only defines the functions above.
+[[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
 
 case "${1:-}" in
 run)
