@@ -29,10 +29,10 @@ void SetupWaitsForAptTest::waitsForTheLock_data()
 {
     QTest::addColumn<QString>("lockFile");
     QTest::addColumn<QString>("command");
-    // cmake is there already: the build needs it.
+    // cmake is there already (the build needs it), and stays the version it is.
     QTest::newRow("dpkg's lock, install")
         << QStringLiteral("/var/lib/dpkg/lock-frontend")
-        << QStringLiteral("install -y --no-install-recommends cmake");
+        << QStringLiteral("install -y --no-upgrade --no-install-recommends cmake");
     QTest::newRow("package lists' lock, update")
         << QStringLiteral("/var/lib/apt/lists/lock") << QStringLiteral("update");
 }
