@@ -71,11 +71,11 @@ int createNew(const QByteArray &name)
 }
 
 // Opens the regular file at `name`, a link not followed, and empties it, as "wb" does, where no
-// other name shares it; -1 otherwise. For an old output whose name cannot be removed (its
+// other name shares it (and it is still a regular file once open); -1 otherwise. For an old output whose name cannot be removed (its
 // folder is not ours to change): written over, it is still the file of that one name only.
 int emptySoleFile(const QByteArray &name)
 {
-    const int fd = openRetried(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = openRetried(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat info;
@@ -174,8 +174,8 @@ CFile createFile(const QString &path)
         // Should anything take the path again in between, it is not written through either.
         if (unlink(name.constData()) == 0 || errno == ENOENT)
             fd = createNew(name);
-        else
-            fd = emptySoleFile(name);
+        else if (S_ISREG(info.st_mode))
+            fd = emptySoleFile(name); // never opened otherwise: opening a device can act
     }
     if (fd < 0)
         return CFile();
