@@ -1,4 +1,5 @@
 #include "fixture_bytes.h"
+#include "immutable_folder.h"
 #include "modal_script.h"
 #include "sscf_builder.h"
 #include "tree_state.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -17,7 +20,8 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// What "SSCF - a.SSCF" holds once the button extracted `archive` in a fresh working directory.
+// What the extraction folder of `archive` holds once the button extracted it in a fresh working
+// directory.
 QStringList extractedElsewhere(const QString &archive)
 {
     const WorkDir fresh;
@@ -27,8 +31,45 @@ QStringList extractedElsewhere(const QString &archive)
     script.chooseFile(archive);
     if (!clickButton(&window, "sscf_extract_b") || !script.finished())
         return QStringList();
-    return treeState("SSCF - a.SSCF");
+    return treeState("SSCF - " + QFileInfo(archive).fileName());
 }
+
+// The lines of a treeState of the extraction folder for what lies outside `inside` (a path
+// relative to that folder, "." for the whole of it).
+QStringList outside(const QStringList &state, const QString &inside)
+{
+    QStringList kept;
+    for (const QString &line : state) {
+        const QString path = line.section(QStringLiteral(": "), 0, 0);
+        if (inside != u'.' && path != inside && !path.startsWith(inside + u'/'))
+            kept << line;
+    }
+    return kept;
+}
+
+// A file dialog's answer: `typed` in its name field (quoted names, each relative to `folder` or
+// absolute), as a user types them; `picked` gets what the dialog hands on.
+ModalScript::Answer typeInFileDialog(const QString &folder, const QString &typed,
+                                     QStringList *picked)
+{
+    return [=](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        auto *edit = w->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!dialog || !edit) {
+            QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+            return;
+        }
+        QObject::connect(dialog, &QFileDialog::filesSelected,
+                         [picked](const QStringList &files) { *picked = files; });
+        dialog->setDirectory(folder);
+        edit->setText(typed);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+}
+
+// The outputs that an old extraction left, as the row has them: a regular file of one name, or
+// something else at one of them.
+enum OldOutput { SoleFile, HardLinkToUsersFile, LinkToUsersFile, NullDeviceNode };
 
 } // namespace
 
@@ -43,6 +84,12 @@ private slots:
     void archiveInItsOwnFolderKeepsItsBytes();
     void linkedOutputsAreReplaced_data();
     void linkedOutputsAreReplaced();
+    void linksThatCannotBeReplaced_data();
+    void linksThatCannotBeReplaced();
+    void oldOutputsInFoldersThatCannotChange_data();
+    void oldOutputsInFoldersThatCannotChange();
+    void archivePickedThroughAnEarlierFolder_data();
+    void archivePickedThroughAnEarlierFolder();
 };
 
 void SscfExtractButtonTest::extractsEachPickedArchive()
@@ -213,6 +260,201 @@ void SscfExtractButtonTest::linkedOutputsAreReplaced()
     QCOMPARE(readFile("SSCF - a.SSCF/@ATRAC3/0.at3"), at0);
     QCOMPARE(readFile(work.path("in/a.SSCF")), archive);
     QCOMPARE(entries(work.path()), QStringList({"SSCF - a.SSCF", "in", "mine"}));
+#endif
+}
+
+void SscfExtractButtonTest::linksThatCannotBeReplaced_data()
+{
+    QTest::addColumn<QString>("link"); // to a folder of the user's, in a folder that cannot change
+    QTest::newRow("extraction folder, in the working folder") << "SSCF - a.SSCF";
+    QTest::newRow("@VAG, in the extraction folder") << "SSCF - a.SSCF/@VAG";
+    QTest::newRow("@ATRAC3, in the extraction folder") << "SSCF - a.SSCF/@ATRAC3";
+}
+
+// A link to a folder of the user's stands where the extraction makes a folder, in a folder whose
+// names cannot change (another user's, say): the link stays, nothing goes where it leads, nothing
+// is shown, and the sounds of the other kind still come out.
+void SscfExtractButtonTest::linksThatCannotBeReplaced()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(QString, link);
+    WorkDir work;
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString mine = elsewhere.filePath("mine");
+    const QByteArray v0 = pattern(48, 1), v1 = pattern(32, 2), at0 = riffBody(96, 3);
+    const QByteArray archive = SscfBuilder().vag(v0).atrac3(at0).vag(v1, 8000).build();
+    QVERIFY(writeFile(work.path("in/a.SSCF"), archive));
+    const QStringList expected = extractedElsewhere(work.path("in/a.SSCF"));
+    QCOMPARE(expected.size(), 6);
+
+    QVERIFY(writeFile(mine + "/notes.txt", "the user's own"));
+    QVERIFY(writeFile(mine + "/0.vag", SscfBuilder::vagFile(pattern(64, 7))));
+    QVERIFY(writeFile(mine + "/0.at3", riffBody(64, 8)));
+    QVERIFY(writeFile(mine + "/@VAG/0.vag", SscfBuilder::vagFile(pattern(64, 9))));
+    QVERIFY(writeFile(mine + "/@ATRAC3/0.at3", riffBody(64, 10)));
+    // Nothing can be made in the closed folder: the other sound folder is there before.
+    for (const QString sounds : {"SSCF - a.SSCF/@VAG", "SSCF - a.SSCF/@ATRAC3"})
+        QVERIFY(link == "SSCF - a.SSCF" || link == sounds || QDir().mkpath(sounds));
+    QVERIFY(makeLink(mine, link));
+    const QStringList mineBefore = treeState(mine);
+    const QString linkBefore = entryState(link);
+    const QString inside = link.contains(u'/') ? link.section(u'/', 1) : QStringLiteral(".");
+    const ImmutableFolder closed(work.path(QFileInfo(link).path()));
+    REQUIRE_IMMUTABLE(closed);
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(work.path("in/a.SSCF"));
+    QVERIFY(clickButton(&window, "sscf_extract_b"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 1);
+
+    QCOMPARE(treeState(mine), mineBefore);
+    QCOMPARE(entryState(link), linkBefore);
+    QStringList want = outside(expected, inside) << inside + ": " + linkBefore;
+    want.sort();
+    QCOMPARE(treeState("SSCF - a.SSCF"), want);
+    QCOMPARE(readFile(work.path("in/a.SSCF")), archive);
+    QCOMPARE(entries(work.path()), QStringList({"SSCF - a.SSCF", "in"}));
+#endif
+}
+
+void SscfExtractButtonTest::oldOutputsInFoldersThatCannotChange_data()
+{
+    QTest::addColumn<QString>("name"); // the output the row puts something else at
+    QTest::addColumn<int>("old");
+    QTest::newRow("regular files of one name") << "" << int(SoleFile);
+    QTest::newRow("0.vag, hard link to a file of the user's")
+        << "@VAG/0.vag" << int(HardLinkToUsersFile);
+    QTest::newRow("0.at3, hard link to a file of the user's")
+        << "@ATRAC3/0.at3" << int(HardLinkToUsersFile);
+    QTest::newRow("0.vag, link to a file of the user's") << "@VAG/0.vag" << int(LinkToUsersFile);
+    QTest::newRow("0.at3, link to a file of the user's") << "@ATRAC3/0.at3" << int(LinkToUsersFile);
+    QTest::newRow("0.vag, node of the null device") << "@VAG/0.vag" << int(NullDeviceNode);
+}
+
+// Outputs of an earlier extraction in "@VAG" and "@ATRAC3" whose names cannot change, each longer
+// than the sound that goes there now: a regular file of one name is written over with this
+// extraction's bytes, nothing more; anything else stays as it was, and nothing goes through it.
+void SscfExtractButtonTest::oldOutputsInFoldersThatCannotChange()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links and device nodes made as on POSIX");
+#else
+    QFETCH(QString, name);
+    QFETCH(int, old);
+    WorkDir work;
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString mine = elsewhere.filePath("mine");
+    const QByteArray v0 = pattern(48, 1), v1 = pattern(32, 2), at0 = riffBody(96, 3);
+    const QByteArray archive = SscfBuilder().vag(v0).atrac3(at0).vag(v1, 8000).build();
+    QVERIFY(writeFile(work.path("in/a.SSCF"), archive));
+    const QStringList expected = extractedElsewhere(work.path("in/a.SSCF"));
+    QCOMPARE(expected.size(), 6);
+
+    const QString folder = QStringLiteral("SSCF - a.SSCF/");
+    QVERIFY(writeFile(folder + "@VAG/0.vag", pattern(300, 4)));
+    QVERIFY(writeFile(folder + "@VAG/1.vag", pattern(300, 5)));
+    QVERIFY(writeFile(folder + "@ATRAC3/0.at3", riffBody(300, 6)));
+    QVERIFY(writeFile(mine + "/sound.bin", pattern(300, 7)));
+    const QString path = folder + name;
+    switch (old) {
+    case SoleFile:
+        break;
+    case HardLinkToUsersFile:
+    case LinkToUsersFile:
+        QVERIFY(QFile::remove(path));
+        QVERIFY(makeLink(mine + "/sound.bin", path, old == HardLinkToUsersFile));
+        break;
+    case NullDeviceNode:
+        if (geteuid() != 0)
+            QSKIP("making a device node needs root");
+        QVERIFY(QFile::remove(path));
+        QVERIFY(makeNullDevice(path));
+        break;
+    }
+    const QString oldState = entryState(path);
+    const QStringList mineBefore = treeState(mine);
+    const QString devNull = entryState("/dev/null");
+    const ImmutableFolder vag(work.path(folder + "@VAG"));
+    REQUIRE_IMMUTABLE(vag);
+    const ImmutableFolder atrac3(work.path(folder + "@ATRAC3"));
+    REQUIRE_IMMUTABLE(atrac3);
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(work.path("in/a.SSCF"));
+    QVERIFY(clickButton(&window, "sscf_extract_b"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 1);
+
+    QStringList want = expected;
+    if (old != SoleFile) {
+        want = outside(expected, name) << name + ": " + oldState;
+        want.sort();
+    }
+    QCOMPARE(treeState("SSCF - a.SSCF"), want);
+    QCOMPARE(treeState(mine), mineBefore);
+    QCOMPARE(entryState("/dev/null"), devNull);
+    QCOMPARE(readFile(work.path("in/a.SSCF")), archive);
+#endif
+}
+
+void SscfExtractButtonTest::archivePickedThroughAnEarlierFolder_data()
+{
+    QTest::addColumn<QString>("link"); // to the user's folder that holds b.SSCF
+    QTest::newRow("extraction folder") << "SSCF - a.SSCF";
+    QTest::newRow("@VAG") << "SSCF - a.SSCF/@VAG";
+}
+
+// Two archives picked at once, the second through a link that the first one's extraction
+// replaces: both are extracted, and the user's folder behind the link keeps every file.
+void SscfExtractButtonTest::archivePickedThroughAnEarlierFolder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(QString, link);
+    WorkDir work;
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString mine = elsewhere.filePath("mine");
+    const QByteArray a = SscfBuilder().vag(pattern(48, 1)).atrac3(riffBody(96, 2)).build();
+    const QByteArray b = SscfBuilder().atrac3(riffBody(64, 3)).vag(pattern(32, 4), 8000).build();
+    QVERIFY(writeFile(work.path("a.SSCF"), a));
+    QVERIFY(writeFile(mine + "/b.SSCF", b));
+    QVERIFY(writeFile(mine + "/notes.txt", "the user's own"));
+    QVERIFY(writeFile(mine + "/0.vag", SscfBuilder::vagFile(pattern(64, 7))));
+    QVERIFY(writeFile(mine + "/@VAG/0.vag", SscfBuilder::vagFile(pattern(64, 8))));
+    const QStringList expectedA = extractedElsewhere(work.path("a.SSCF"));
+    const QStringList expectedB = extractedElsewhere(mine + "/b.SSCF");
+    QCOMPARE(expectedA.size(), 5);
+    QCOMPARE(expectedB.size(), 5);
+    QVERIFY(makeLink(mine, link));
+    const QStringList mineBefore = treeState(mine);
+
+    txa_ui window;
+    window.show();
+    QStringList picked;
+    ModalScript script;
+    script.then(typeInFileDialog(work.path(), "\"a.SSCF\" \"" + link + "/b.SSCF\"", &picked));
+    QVERIFY(clickButton(&window, "sscf_extract_b"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 1);
+    // The dialog handed on a first, then b through the link.
+    QCOMPARE(picked, QStringList({work.path("a.SSCF"), work.path(link + "/b.SSCF")}));
+
+    QCOMPARE(treeState("SSCF - a.SSCF"), expectedA);
+    QCOMPARE(treeState("SSCF - b.SSCF"), expectedB);
+    QCOMPARE(treeState(mine), mineBefore);
+    QCOMPARE(readFile(work.path("a.SSCF")), a);
+    QCOMPARE(entries(work.path()), QStringList({"SSCF - a.SSCF", "SSCF - b.SSCF", "a.SSCF"}));
 #endif
 }
 

@@ -1,4 +1,5 @@
 #include "fixture_bytes.h"
+#include "immutable_folder.h"
 #include "insert_failure_box.h"
 #include "modal_script.h"
 #include "sscf_builder.h"
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 #include <functional>
@@ -129,6 +131,10 @@ private slots:
     void leavingRebuildsNothing();
     void convertedFileInTheWay_data();
     void convertedFileInTheWay();
+    void convertedFileIsTheSound_data();
+    void convertedFileIsTheSound();
+    void oldConvertedFilesInAFolderThatCannotChange_data();
+    void oldConvertedFilesInAFolderThatCannotChange();
 
 private:
     // Has the script pick the fixture's folder, then its archive, in the two file dialogs.
@@ -460,7 +466,7 @@ void SscfInsertButtonTest::leavingRebuildsNothing()
 namespace {
 
 // What stands at "@VAG/0.vag.tmp" before Insert converts "0.vag" into it.
-enum InTheWay { LinkToUsersFile, LinkToNullDevice, NullDeviceNode };
+enum InTheWay { LinkToUsersFile, LinkToNullDevice, NullDeviceNode, SoleFile, HardLinkToUsersFile };
 
 } // namespace
 
@@ -522,6 +528,127 @@ void SscfInsertButtonTest::convertedFileInTheWay()
     QCOMPARE(entryKind(converted), QStringLiteral("none"));
     QCOMPARE(readFile(sound), SscfBuilder::vagFile(edited));
     QCOMPARE(treeState("mine"), mine);
+    QCOMPARE(entryState("/dev/null"), devNull);
+    QVERIFY(!QFileInfo::exists("cache.tmp"));
+#endif
+}
+
+void SscfInsertButtonTest::convertedFileIsTheSound_data()
+{
+    QTest::addColumn<bool>("hard");
+    QTest::newRow("0.vag, a link to 0.vag.tmp") << false;
+    QTest::newRow("0.vag, a second name of 0.vag.tmp") << true;
+}
+
+// "0.vag" leads to "0.vag.tmp", where the user keeps the edited sound: converting it would take
+// the place of the sound it reads. Insert fails as with a sound it cannot open, the archive as it
+// was, and the sound folder keeps every file.
+void SscfInsertButtonTest::convertedFileIsTheSound()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(bool, hard);
+    const QString sound = kFolder + "/@VAG/0.vag";
+    const QString converted = sound + ".tmp";
+    QVERIFY(writeFile(converted, SscfBuilder::vagFile(pattern(64, 9))));
+    QVERIFY(QFile::remove(sound));
+    QVERIFY(makeLink(fixture->work.path(converted), sound, hard));
+    const QStringList before = treeState(kFolder);
+
+    Shown shown;
+    ModalScript script;
+    pickFolderAndArchive(script).then(inserter(window.get(), &shown, false, pressInsert)).pressOk();
+    QVERIFY(clickInsert());
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 4);
+    QCOMPARE(script.seen[3].title, QStringLiteral("Failure"));
+    QCOMPARE(script.seen[3].text, insertFailureText("Failed to open one file"));
+    QCOMPARE(readFile(kArchive), fixture->archive);
+    QCOMPARE(readFile(converted), SscfBuilder::vagFile(pattern(64, 9)));
+    QCOMPARE(treeState(kFolder), before);
+    QVERIFY(!QFileInfo::exists("cache.tmp"));
+#endif
+}
+
+void SscfInsertButtonTest::oldConvertedFilesInAFolderThatCannotChange_data()
+{
+    QTest::addColumn<int>("old"); // what stands at "@VAG/0.vag.tmp"
+    QTest::newRow("a regular file of one name") << int(SoleFile);
+    QTest::newRow("a link to a file of the user's") << int(LinkToUsersFile);
+    QTest::newRow("a second name of a file of the user's") << int(HardLinkToUsersFile);
+    QTest::newRow("a node of the null device") << int(NullDeviceNode);
+}
+
+// "@VAG" is a folder whose names cannot change, holding converted files of an earlier run, each
+// longer than the converted sound. Regular files of one name are written over, and the edited
+// sound goes into the archive exactly as a rebuild in a folder that can change puts it; anything
+// else at "0.vag.tmp" is no file Insert can write: it fails, the archive as it was, and nothing
+// goes through what stands there.
+void SscfInsertButtonTest::oldConvertedFilesInAFolderThatCannotChange()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links and device nodes made as on POSIX");
+#else
+    QFETCH(int, old);
+    if (old == NullDeviceNode && geteuid() != 0)
+        QSKIP("making a device node needs root");
+    const QByteArray edited = pattern(64, 9);
+    const QString sound = kFolder + "/@VAG/0.vag";
+    QVERIFY(writeFile(sound, SscfBuilder::vagFile(edited)));
+    const QByteArray expected = insertedElsewhere();
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(expected.contains(edited));
+
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString mine = elsewhere.filePath("mine");
+    QVERIFY(writeFile(mine + "/keep.bin", pattern(300, 7)));
+    // Nothing can be made in the closed "@VAG": each sound's converted file is there before.
+    const QString converted = sound + ".tmp";
+    QVERIFY(writeFile(kFolder + "/@VAG/1.vag.tmp", pattern(300, 6)));
+    switch (old) {
+    case SoleFile:
+        QVERIFY(writeFile(converted, pattern(300, 5)));
+        break;
+    case LinkToUsersFile:
+    case HardLinkToUsersFile:
+        QVERIFY(makeLink(mine + "/keep.bin", converted, old == HardLinkToUsersFile));
+        break;
+    case NullDeviceNode:
+        QVERIFY(makeNullDevice(converted));
+        break;
+    }
+    const QStringList before = treeState(kFolder);
+    const QStringList mineBefore = treeState(mine);
+    const QString devNull = entryState("/dev/null");
+    const ImmutableFolder closed(fixture->work.path(kFolder + "/@VAG"));
+    REQUIRE_IMMUTABLE(closed);
+
+    Shown shown;
+    ModalScript script;
+    pickFolderAndArchive(script).then(inserter(window.get(), &shown, false, pressInsert));
+    if (old != SoleFile)
+        script.pressOk();
+    QVERIFY(clickInsert());
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    if (old == SoleFile) {
+        QCOMPARE(script.seen.size(), 3);
+        QCOMPARE(readFile(kArchive), expected);
+        QCOMPARE(readFile(sound), SscfBuilder::vagFile(edited));
+        // Left, as their names cannot go, but still files of their own.
+        QVERIFY(isOwnRegularFile(converted));
+        QVERIFY(isOwnRegularFile(kFolder + "/@VAG/1.vag.tmp"));
+    } else {
+        QCOMPARE(script.seen.size(), 4);
+        QCOMPARE(script.seen[3].title, QStringLiteral("Failure"));
+        QCOMPARE(script.seen[3].text, insertFailureText("Failed to open one file"));
+        QCOMPARE(readFile(kArchive), fixture->archive);
+        QCOMPARE(treeState(kFolder), before);
+    }
+    QCOMPARE(treeState(mine), mineBefore);
     QCOMPARE(entryState("/dev/null"), devNull);
     QVERIFY(!QFileInfo::exists("cache.tmp"));
 #endif
