@@ -70,9 +70,10 @@ int createNew(const QByteArray &name)
     return openRetried(name, O_WRONLY | O_CREAT | O_EXCL);
 }
 
-// Opens the regular file at `name`, a link not followed, and empties it, as "wb" does, where no
-// other name shares it (and it is still a regular file once open); -1 otherwise. For an old output whose name cannot be removed (its
-// folder is not ours to change): written over, it is still the file of that one name only.
+// For an old output whose name cannot be removed (its folder is not ours to change): opens the
+// file at `name`, a link not followed, and empties it, as "wb" does, where it is a regular file
+// of the user's own that no other name shares; -1 otherwise. Written over, it is still the file
+// of that one name only, and another user's file keeps its bytes even where it lets us write.
 int emptySoleFile(const QByteArray &name)
 {
     const int fd = openRetried(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
@@ -80,7 +81,7 @@ int emptySoleFile(const QByteArray &name)
         return -1;
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
-        ftruncate(fd, 0) == 0)
+        info.st_uid == geteuid() && ftruncate(fd, 0) == 0)
         return fd;
     ::close(fd);
     return -1;

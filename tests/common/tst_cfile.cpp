@@ -192,6 +192,7 @@ void CFileTest::createFileNeverWritesThrough_data()
         const QList<std::pair<const char *, bool>> rows = {
             {"nothing", namesCanChange},
             {"old output", true},
+            {"another user's old output", namesCanChange},
             {"hard link to a user's file", namesCanChange},
             {"link to a user's file", namesCanChange},
             {"dangling link", namesCanChange},
@@ -216,9 +217,15 @@ void CFileTest::createFileNeverWritesThrough()
     const QString output = work.path("out/frame.tm2");
     const QString users = work.path("user.bin");
     QVERIFY(writeFile(users, "the user's bytes"));
-    if (inTheWay == "old output")
+    if (inTheWay == "old output") {
         QVERIFY(writeFile(output, "an earlier output, longer than the new one"));
-    else if (inTheWay == "hard link to a user's file")
+    } else if (inTheWay == "another user's old output") {
+        // One that lets everybody write it, in a folder where we cannot remove it: still not ours.
+        QVERIFY(writeFile(output, "another user's output"));
+        QVERIFY(QFile::setPermissions(output, QFileDevice::Permissions(0x6666)));
+        if (chown(QFile::encodeName(output).constData(), geteuid() + 1, getegid()) != 0)
+            QSKIP("giving a file to another user needs root");
+    } else if (inTheWay == "hard link to a user's file")
         QVERIFY(makeLink(users, output, true));
     else if (inTheWay == "link to a user's file")
         QVERIFY(makeLink(users, output));
