@@ -1,4 +1,5 @@
 #include "fixture_bytes.h"
+#include "immutable_folder.h"
 #include "modal_script.h"
 #include "tree_state.h"
 #include "txa_ui.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -36,11 +38,11 @@ Texture texture(int width, int height, quint32 seed)
     return {header + pixels + palette, header + tiled + palette};
 }
 
-// A folder's entries, hidden ones too, in code-point order.
+// A folder's entries, hidden ones, dangling links and device nodes too, in code-point order.
 QStringList entriesOf(const QString &folder)
 {
-    QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -69,6 +71,10 @@ private slots:
     void outputChosenLaterIsReadWithItsNewContent();
     void linkedOutput_data();
     void linkedOutput();
+    void pickedTextureIsItsOutput_data();
+    void pickedTextureIsItsOutput();
+    void oldOutputInAFolderNotOurs_data();
+    void oldOutputInAFolderNotOurs();
 };
 
 void InterlaceButtonsTest::convertsChosenFilesIntoWorkingDir_data()
@@ -303,6 +309,141 @@ void InterlaceButtonsTest::linkedOutput()
     QVERIFY(isOwnRegularFile(work.path(output)));
     QVERIFY(readFile(work.path(output)) == (interlace ? wall.tiled : wall.plain));
     QCOMPARE(entriesOf(work.path()), sorted({"art", "mine", output}));
+}
+
+void InterlaceButtonsTest::pickedTextureIsItsOutput_data()
+{
+    QTest::addColumn<QString>("button");
+    // "symbolic" or "hard": the picked "a.tm2" is a link to the file at a's output name;
+    // "output links to picked": that output name is a symbolic link to the picked "a.tm2".
+    QTest::addColumn<QString>("link");
+    for (const char *button : {"interlace", "desinterlace"}) {
+        QTest::addRow("%s, picked through a symbolic link to its output", button)
+            << button << "symbolic";
+        QTest::addRow("%s, picked by another name of its output", button) << button << "hard";
+        QTest::addRow("%s, its output a link to the picked", button)
+            << button << "output links to picked";
+    }
+}
+
+// "a.tm2" leads to the file that its output's name stands for: that file is the picked texture,
+// and converting it would take its place. It is passed over, keeping its bytes and names, while
+// the textures picked beside it are converted. A link at the output's name is no such case: it
+// is replaced by the output, and the texture it leads to stays.
+void InterlaceButtonsTest::pickedTextureIsItsOutput()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, link);
+    const bool interlace = button == QLatin1String("interlace");
+    const QString suffix = interlace ? "_ENC.tm2" : "_DEC.tm2";
+    const auto input = [&](const Texture &t) { return interlace ? t.plain : t.tiled; };
+    const auto converted = [&](const Texture &t) { return interlace ? t.tiled : t.plain; };
+    WorkDir work;
+    const Texture a = texture(32, 16, 12), b = texture(48, 8, 13), c = texture(16, 24, 14);
+    QVERIFY(writeFile(work.path("b.tm2"), input(b)));
+    QVERIFY(writeFile(work.path("c.tm2"), input(c)));
+    const bool skipped = link != QLatin1String("output links to picked");
+    if (skipped) {
+        QVERIFY(writeFile(work.path("a" + suffix), input(a)));
+        QVERIFY(makeLink(work.path("a" + suffix), work.path("a.tm2"), link == "hard"));
+    } else {
+        QVERIFY(writeFile(work.path("a.tm2"), input(a)));
+        QVERIFY(makeLink(work.path("a.tm2"), work.path("a" + suffix)));
+    }
+    const QString picked = entryState(work.path("a.tm2"));
+    const QString output = entryState(work.path("a" + suffix));
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFiles({work.path("b.tm2"), work.path("a.tm2"), work.path("c.tm2")});
+    QVERIFY(clickButton(&window, button));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 1);
+
+    QCOMPARE(entriesOf(work.path()),
+             sorted({"a.tm2", "a" + suffix, "b.tm2", "b" + suffix, "c.tm2", "c" + suffix}));
+    QCOMPARE(entryState(work.path("a.tm2")), picked);
+    QVERIFY(readFile(work.path("a.tm2")) == input(a));
+    if (skipped) {
+        QCOMPARE(entryState(work.path("a" + suffix)), output);
+        // The two names still share one file.
+        if (link == "hard")
+            QVERIFY(!isOwnRegularFile(work.path("a" + suffix)));
+    } else {
+        QVERIFY(isOwnRegularFile(work.path("a" + suffix)));
+        QVERIFY(readFile(work.path("a" + suffix)) == converted(a));
+    }
+    QVERIFY(readFile(work.path("b" + suffix)) == converted(b));
+    QVERIFY(readFile(work.path("c" + suffix)) == converted(c));
+}
+
+void InterlaceButtonsTest::oldOutputInAFolderNotOurs_data()
+{
+    QTest::addColumn<QString>("button");
+    // What stands at the output's name: "own file" (an old output of that one name), "hard"
+    // (another name of a user's file), "symbolic" (a link to a user's file), "dangling" (a link
+    // to a file not there yet), "device" (a null-device node).
+    QTest::addColumn<QString>("standing");
+    for (const char *button : {"interlace", "desinterlace"}) {
+        QTest::addRow("%s, an old output", button) << button << "own file";
+        QTest::addRow("%s, another name of a user's file", button) << button << "hard";
+        QTest::addRow("%s, a link to a user's file", button) << button << "symbolic";
+        QTest::addRow("%s, a link to a file not there", button) << button << "dangling";
+        QTest::addRow("%s, a device node", button) << button << "device";
+    }
+}
+
+// The working folder's names cannot change (as with a folder that is not the user's to change):
+// no output can be made or removed there. An old output that is a file of its own is written
+// over with the new conversion; anything else standing at the output's name stays as it was,
+// and nothing is written through it.
+void InterlaceButtonsTest::oldOutputInAFolderNotOurs()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, standing);
+    const bool interlace = button == QLatin1String("interlace");
+    const QString name = interlace ? "wall_ENC.tm2" : "wall_DEC.tm2";
+    WorkDir work;
+    QTemporaryDir mine;
+    QVERIFY(mine.isValid());
+    const Texture wall = texture(32, 16, 15);
+    QVERIFY(writeFile(work.path("art/wall.tm2"), interlace ? wall.plain : wall.tiled));
+    QVERIFY(writeFile(mine.filePath("picture.tm2"), texture(48, 8, 16).plain));
+    const QString output = work.path(name);
+    if (standing == "own file") {
+        // Longer than the new output: what lies beyond it must go too.
+        QVERIFY(writeFile(output, QByteArray(5000, 'x')));
+    } else if (standing == "device") {
+        if (!makeNullDevice(output))
+            QSKIP("making a device node needs root");
+    } else {
+        const QString target = mine.filePath(standing == "dangling" ? "new.tm2" : "picture.tm2");
+        QVERIFY(makeLink(target, output, standing == "hard"));
+    }
+    const QStringList user = treeState(mine.path());
+    const QStringList art = treeState(work.path("art"));
+    const QString before = entryState(output);
+    ImmutableFolder frozen(work.path());
+    REQUIRE_IMMUTABLE(frozen);
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(work.path("art/wall.tm2"));
+    QVERIFY(clickButton(&window, button));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 1);
+
+    QCOMPARE(treeState(mine.path()), user);
+    QCOMPARE(treeState(work.path("art")), art);
+    QCOMPARE(entriesOf(work.path()), sorted({"art", name}));
+    if (standing == "own file") {
+        QVERIFY(isOwnRegularFile(output));
+        QVERIFY(readFile(output) == (interlace ? wall.tiled : wall.plain));
+    } else {
+        QCOMPARE(entryState(output), before);
+    }
 }
 
 QTEST_MAIN(InterlaceButtonsTest)

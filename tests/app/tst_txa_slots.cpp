@@ -1,5 +1,6 @@
 #include "../texture/txa_builder.h"
 #include "../texture/txa_run.h"
+#include "immutable_folder.h"
 #include "modal_script.h"
 #include "small_disk.h"
 #include "sscf_builder.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
 
@@ -111,6 +113,10 @@ private slots:
     void templateFromAnEarlierExtraction();
     void templateFrameOnAFullDisk_data();
     void templateFrameOnAFullDisk();
+    void folderLinkThatCannotBeReplaced_data();
+    void folderLinkThatCannotBeReplaced();
+    void oldFramesInAFolderNotOurs_data();
+    void oldFramesInAFolderNotOurs();
     void insertButton();
     void insertOnReadOnlyArchiveDoesNothing();
     void cancelled_data();
@@ -312,6 +318,134 @@ void TxaSlotsTest::templateFrameOnAFullDisk()
     }
     QCOMPARE(treeState(work.path("in")), in);
     QCOMPARE(treeState(disk.path("backup")), backup);
+}
+
+void TxaSlotsTest::folderLinkThatCannotBeReplaced_data()
+{
+    // The template: "own" (beside the archive), or the user's old frame behind the link, picked
+    // "through link" or "behind link" (by its path in the user's folder).
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("a template of its own") << "own";
+    QTest::newRow("the user's old frame, picked through the link") << "through link";
+    QTest::newRow("the user's old frame, picked in the user's folder") << "behind link";
+}
+
+// "TXA - a.TXA" is a link to a user's folder, in a working folder whose names cannot change (as
+// with a folder that is not the user's to change): the link cannot be replaced by a folder of
+// the tool's own, so no frame is written, nothing lands in the user's folder, and the template,
+// even one picked among the user's files there, keeps its bytes.
+void TxaSlotsTest::folderLinkThatCannotBeReplaced()
+{
+    QFETCH(QString, picked);
+    WorkDir work;
+    QTemporaryDir mine;
+    QVERIFY(mine.isValid());
+    TxaBuilder b;
+    const quint32 o1 = b.pixels(pattern(64, 1)), o2 = b.pixels(pattern(64, 2)),
+                  o3 = b.pixels(pattern(64, 3));
+    const QByteArray archive = b.texture({{"walk", {o1, o2}}, {"idle", {o3}}}).build();
+    QVERIFY(writeFile(work.path("in/a.TXA"), archive));
+    QVERIFY(writeFile(work.path("in/t.tm2"), plainTemplate()));
+    // An old frame's name among the user's files.
+    QVERIFY(writeFile(mine.filePath("walk.tm2"), tim2File(16, 4, pattern(64, 60), {})));
+    QVERIFY(writeFile(mine.filePath("notes.txt"), "keep"));
+    QVERIFY(makeLink(mine.path(), work.path(kFolder)));
+    const QString templatePath = picked == "own"            ? work.path("in/t.tm2")
+                                 : picked == "through link" ? work.path(kFolder + "/walk.tm2")
+                                                            : mine.filePath("walk.tm2");
+    const QStringList user = treeState(mine.path());
+    const QStringList here = treeState(work.path());
+    ImmutableFolder frozen(work.path());
+    REQUIRE_IMMUTABLE(frozen);
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(work.path("in/a.TXA")).chooseFile(templatePath);
+    QVERIFY(clickButton(&window, "extract"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(script.seen[1].title, captionFor("walk"));
+    QCOMPARE(treeState(mine.path()), user);
+    // The link, the archive and the template beside it, as they were.
+    QCOMPARE(treeState(work.path()), here);
+}
+
+void TxaSlotsTest::oldFramesInAFolderNotOurs_data()
+{
+    // What stands at the old frame "walk (2).tm2": "own file" (an old frame of that one name),
+    // "hard" (another name of a user's file), "symbolic" (a link to a user's file), "template"
+    // (an old frame of its own, picked as the template).
+    QTest::addColumn<QString>("standing");
+    QTest::newRow("an old frame") << "own file";
+    QTest::newRow("another name of a user's file") << "hard";
+    QTest::newRow("a link to a user's file") << "symbolic";
+    QTest::newRow("an old frame picked as the template") << "template";
+}
+
+// "TXA - a.TXA" is a folder of the tool's own whose names cannot change: no frame file can be
+// made or removed there. An old frame file of its own is written over with its new frame;
+// another name of a user's file, or a link to one, stays as it was, and the user's file keeps
+// its bytes.
+void TxaSlotsTest::oldFramesInAFolderNotOurs()
+{
+    QFETCH(QString, standing);
+    WorkDir work;
+    QTemporaryDir mine;
+    QVERIFY(mine.isValid());
+    TxaBuilder b;
+    const QByteArray p1 = pattern(64, 1), p2 = pattern(64, 2), p3 = pattern(64, 3);
+    const quint32 o1 = b.pixels(p1), o2 = b.pixels(p2), o3 = b.pixels(p3);
+    const QByteArray archive = b.texture({{"walk", {o1, o2}}, {"idle", {o3}}}).build();
+    QVERIFY(writeFile(work.path("in/a.TXA"), archive));
+    QVERIFY(writeFile(work.path("in/t.tm2"), plainTemplate()));
+    QVERIFY(writeFile(mine.filePath("picture.tm2"), tim2File(16, 4, pattern(64, 70), {})));
+    const QString frame = work.path(kFolder + "/walk (2).tm2");
+    QString templatePath = work.path("in/t.tm2");
+    if (standing == "own file") {
+        // Longer than the new frame: what lies beyond it must go too.
+        QVERIFY(writeFile(frame, QByteArray(3000, 'x')));
+    } else if (standing == "template") {
+        QVERIFY(writeFile(frame, tim2File(16, 4, pattern(64, 80), pattern(1024, 81))));
+        templatePath = frame;
+    } else {
+        QVERIFY(makeLink(mine.filePath("picture.tm2"), frame, standing == "hard"));
+    }
+    const QByteArray before = readFile(frame);
+    const QString state = entryState(frame);
+    const QStringList user = treeState(mine.path());
+    const QStringList in = treeState(work.path("in"));
+    ImmutableFolder frozen(work.path(kFolder));
+    REQUIRE_IMMUTABLE(frozen);
+
+    txa_ui window;
+    window.show();
+    ModalScript script;
+    script.chooseFile(work.path("in/a.TXA")).chooseFile(templatePath);
+    QVERIFY(clickButton(&window, "extract"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.seen.size(), 2);
+
+    // The frames that had no file there cannot be made; nothing else is left either.
+    QCOMPARE(QDir(kFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                     QDir::NoDotAndDotDot),
+             QStringList{"walk (2).tm2"});
+    QCOMPARE(treeState(mine.path()), user);
+    QCOMPARE(treeState(work.path("in")), in);
+    if (standing == "own file") {
+        QVERIFY(isOwnRegularFile(frame));
+        QCOMPARE(readFile(frame), withPixels(plainTemplate(), p2));
+    } else if (standing == "template") {
+        // The template's frame file is the template as it was, or its whole new frame.
+        QVERIFY(isOwnRegularFile(frame));
+        const QByteArray after = readFile(frame);
+        QVERIFY2(
+            after == before || after == withPixels(before, p2),
+            qPrintable(QStringLiteral("the template holds %1 bytes of neither").arg(after.size())));
+    } else {
+        QCOMPARE(entryState(frame), state);
+    }
 }
 
 void TxaSlotsTest::insertButton()
