@@ -1,3 +1,4 @@
+#include "immutable_folder.h"
 #include "modal_script.h"
 #include "sound/shrink.h"
 #include "sscf_builder.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
@@ -22,6 +24,16 @@ QByteArray vagFile(int length, char seed)
     header.replace(0, 4, "VAGp");
     qToBigEndian(quint32(length - 80), header.data() + 12);
     return header + pattern(length - 80, seed);
+}
+
+// What shrinking the VAG file `file` by `blocks` writes: the blocks before its last 16 bytes
+// gone, dataSize set to match.
+QByteArray vagShrunk(const QByteArray &file, int blocks)
+{
+    const int length = int(file.size()) - 16 * blocks;
+    QByteArray out = file.left(length - 16) + file.right(16);
+    qToBigEndian(quint32(length - 80), out.data() + 12);
+    return out;
 }
 
 // What the shrink dialog was when it came up.
@@ -89,6 +101,11 @@ private slots:
     void reopensAtZero();
     void linkedOutputsAreReplaced_data();
     void linkedOutputsAreReplaced();
+    void stuckLinkIsNotWrittenThrough_data();
+    void stuckLinkIsNotWrittenThrough();
+    void soundsPickedThroughLinkedShrinked();
+    void oldOutputWhereNamesCannotChange_data();
+    void oldOutputWhereNamesCannotChange();
 };
 
 void ShrinkSlotTest::shrinksEachPickedFile()
@@ -287,6 +304,152 @@ void ShrinkSlotTest::linkedOutputsAreReplaced()
     QCOMPARE(entryKind("SHRINKED/a.vag"), QStringLiteral("file"));
     QCOMPARE(readFile("SHRINKED/a.vag"), expected);
     QCOMPARE(readFile(work.path("in/a.vag")), a);
+#endif
+}
+
+void ShrinkSlotTest::stuckLinkIsNotWrittenThrough_data()
+{
+    QTest::addColumn<bool>("namedLikeTheSound"); // the user's folder holds an "s.vag" of its own
+    QTest::newRow("the user's folder holds an old s.vag") << true;
+    QTest::newRow("the user's folder holds no s.vag") << false;
+}
+
+// "SHRINKED" is a link to a folder of the user's, in a working folder whose names cannot
+// change: the link cannot be replaced, so the sound is not shrunk there, and nothing is said.
+void ShrinkSlotTest::stuckLinkIsNotWrittenThrough()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(bool, namedLikeTheSound);
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    const QString mine = user.filePath("mine");
+    QVERIFY(writeFile(mine + "/notes.txt", "the user's own"));
+    if (namedLikeTheSound)
+        QVERIFY(writeFile(mine + "/s.vag", vagFile(400, 2)));
+    WorkDir work;
+    const QByteArray s = vagFile(1040, 1);
+    QVERIFY(writeFile(work.path("in/s.vag"), s));
+    QVERIFY(makeLink(mine, work.path("SHRINKED")));
+    const QStringList userBefore = treeState(mine);
+    const QStringList workBefore = treeState(work.path());
+    ImmutableFolder frozen(work.path());
+    REQUIRE_IMMUTABLE(frozen);
+    txa_ui window;
+    window.show();
+
+    ModalScript script;
+    script.then(shrinkBy(3)).chooseFile(work.path("in/s.vag"));
+    QVERIFY(clickButton(&window, "shrink"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(treeState(mine), userBefore);
+    // The link still stands, and the picked sound kept its bytes.
+    QCOMPARE(treeState(work.path()), workBefore);
+    QCOMPARE(readFile(work.path("in/s.vag")), s);
+#endif
+}
+
+// "SHRINKED" is a link to the user's folder, and the sounds are picked through it: the first
+// shrink replaces the link, and every picked sound is still found and shrunk into the real
+// "SHRINKED", while the user's folder keeps every file.
+void ShrinkSlotTest::soundsPickedThroughLinkedShrinked()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    const QString mine = user.filePath("mine");
+    const QByteArray s = vagFile(1040, 1);
+    const QByteArray t = vagFile(720, 2);
+    const QByteArray u = riffBody(512, 3);
+    QVERIFY(writeFile(mine + "/s.vag", s));
+    QVERIFY(writeFile(mine + "/t.vag", t));
+    QVERIFY(writeFile(mine + "/u.at3", u));
+    QVERIFY(writeFile(mine + "/notes.txt", "the user's own"));
+    QVERIFY(QFile::setPermissions(mine + "/t.vag",
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    WorkDir work;
+    QVERIFY(makeLink(mine, work.path("SHRINKED")));
+    const QStringList userBefore = treeState(mine);
+    txa_ui window;
+    window.show();
+
+    ModalScript script;
+    script.then(shrinkBy(3))
+        .chooseFiles({work.path("SHRINKED/s.vag"), work.path("SHRINKED/t.vag"),
+                      work.path("SHRINKED/u.at3")});
+    QVERIFY(clickButton(&window, "shrink"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(treeState(mine), userBefore);
+    QCOMPARE(entryKind(work.path("SHRINKED")), QStringLiteral("folder"));
+    QCOMPARE(QDir(work.path("SHRINKED"))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+             QStringList({"s.vag", "t.vag", "u.at3"}));
+    for (const QString &name : QStringList{"s.vag", "t.vag", "u.at3"})
+        QVERIFY2(isOwnRegularFile(work.path("SHRINKED/" + name)), qPrintable(name));
+    QCOMPARE(readFile(work.path("SHRINKED/s.vag")), vagShrunk(s, 3));
+    QCOMPARE(readFile(work.path("SHRINKED/t.vag")), vagShrunk(t, 3));
+    QCOMPARE(readFile(work.path("SHRINKED/u.at3")), u.left(u.size() - 64) + u.right(16));
+#endif
+}
+
+void ShrinkSlotTest::oldOutputWhereNamesCannotChange_data()
+{
+    QTest::addColumn<QString>("old"); // what stands at "SHRINKED/s.vag"
+    QTest::newRow("an earlier output") << "file";
+    QTest::newRow("a hard link to a file of the user's") << "hard link";
+    QTest::newRow("a link to a file of the user's") << "link";
+}
+
+// "SHRINKED" is a real folder whose names cannot change, and "SHRINKED/s.vag" cannot be
+// removed: an earlier output there, the file's one name, is written over with the new one;
+// a second name of a user's file, or a link to one, is not written through.
+void ShrinkSlotTest::oldOutputWhereNamesCannotChange()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(QString, old);
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    const QString mine = user.filePath("mine");
+    QVERIFY(writeFile(mine + "/s.vag", vagFile(400, 2)));
+    QVERIFY(writeFile(mine + "/notes.txt", "the user's own"));
+    WorkDir work;
+    const QByteArray s = vagFile(1040, 1);
+    QVERIFY(writeFile(work.path("in/s.vag"), s));
+    const QString output = work.path("SHRINKED/s.vag");
+    if (old == QLatin1String("file"))
+        QVERIFY(writeFile(output, vagFile(1200, 5)));
+    else
+        QVERIFY(makeLink(mine + "/s.vag", output, old == QLatin1String("hard link")));
+    const QStringList userBefore = treeState(mine);
+    const QStringList shrinkedBefore = treeState(work.path("SHRINKED"));
+    ImmutableFolder frozen(work.path("SHRINKED"));
+    REQUIRE_IMMUTABLE(frozen);
+    txa_ui window;
+    window.show();
+
+    ModalScript script;
+    script.then(shrinkBy(3)).chooseFile(work.path("in/s.vag"));
+    QVERIFY(clickButton(&window, "shrink"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(treeState(mine), userBefore);
+    QCOMPARE(readFile(work.path("in/s.vag")), s);
+    if (old == QLatin1String("file")) {
+        QVERIFY(isOwnRegularFile(output));
+        QCOMPARE(readFile(output), vagShrunk(s, 3));
+    } else {
+        QCOMPARE(treeState(work.path("SHRINKED")), shrinkedBefore);
+    }
 #endif
 }
 

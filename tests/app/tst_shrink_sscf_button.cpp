@@ -1,4 +1,5 @@
 #include "fixture_bytes.h"
+#include "immutable_folder.h"
 #include "modal_script.h"
 #include "sscf_builder.h"
 #include "tree_state.h"
@@ -9,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
@@ -99,6 +101,32 @@ QMap<QString, QByteArray> tree()
     return all;
 }
 
+// The regular files below `root`, by their paths from it, links neither listed nor entered.
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// A folder of the user's that a link leads to: files named like what the tools write
+// (a read-only one among them), an archive named like the one reduced, and one of its own.
+bool makeUsersFolder(const QString &mine, const QString &archiveName)
+{
+    return writeFile(mine + "/notes.txt", "the user's own") &&
+           writeFile(mine + "/0.vag", SscfBuilder::vagEntry(pattern(112, 7))) &&
+           writeFile(mine + "/0.at3", riffBody(160, 8)) &&
+           writeFile(mine + "/" + archiveName, "the user's archive") &&
+           writeFile(mine + "/@VAG/0.vag", SscfBuilder::vagEntry(pattern(112, 9))) &&
+           writeFile(mine + "/@ATRAC3/0.at3", riffBody(160, 10)) &&
+           QFile::setPermissions(mine + "/0.vag",
+                                 QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
 bool makeFileOfSize(const QString &path, qint64 size)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -135,6 +163,10 @@ private slots:
     void refusesItsOwnWorkFiles();
     void linkedWorkFoldersAreReplaced_data();
     void linkedWorkFoldersAreReplaced();
+    void stuckLinkIsNamed_data();
+    void stuckLinkIsNamed();
+    void pickedThroughReplacedLinks_data();
+    void pickedThroughReplacedLinks();
     void boxesShowNamesAsWritten_data();
     void boxesShowNamesAsWritten();
 
@@ -596,6 +628,116 @@ void ShrinkSscfButtonTest::linkedWorkFoldersAreReplaced()
     QCOMPARE(QDir(work->path())
                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System, QDir::Name),
              QStringList({"REDUCED", "in", "mine", "ref"}));
+#endif
+}
+
+void ShrinkSscfButtonTest::stuckLinkIsNamed_data()
+{
+    QTest::addColumn<QString>("link");            // a link to the user's folder
+    QTest::addColumn<QString>("frozen");          // the folder whose names cannot change
+    QTest::addColumn<QStringList>("realFolders"); // made beforehand, so that the run gets there
+    QTest::newRow("the extraction folder") << "SSCF - x.SSCF"
+                                           << "." << QStringList();
+    QTest::newRow("its @VAG folder") << "SSCF - x.SSCF/@VAG"
+                                     << "SSCF - x.SSCF" << QStringList{"SSCF - x.SSCF/@ATRAC3"};
+    QTest::newRow("SHRINKED") << "SHRINKED"
+                              << "." << QStringList{"SSCF - x.SSCF"};
+    QTest::newRow("REDUCED") << "REDUCED"
+                             << "." << QStringList{"SSCF - x.SSCF", "SHRINKED"};
+}
+
+// A link to a folder of the user's stands where the tool makes one of its folders, in a folder
+// whose names cannot change (as another user's or a sticky shared one is): the link cannot be
+// replaced. The archive is not reduced, the box names the link, nothing is written where it
+// leads, and no sound is left behind in the tool's own folders.
+void ShrinkSscfButtonTest::stuckLinkIsNamed()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(QString, link);
+    QFETCH(QString, frozen);
+    QFETCH(QStringList, realFolders);
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    const QString mine = user.filePath("mine");
+    QVERIFY(makeUsersFolder(mine, "x.SSCF"));
+    const QList<Sound> sounds = {vag(1600, 1), atrac3(1600, 2)};
+    const QByteArray original = archiveOf(sounds, 0);
+    ModalScript script;
+    QVERIFY(pickArchive(script, "x.SSCF", original, original.size() - 48));
+    script.pressOk();
+    QVERIFY(makeLink(mine, link));
+    for (const QString &folder : realFolders)
+        QVERIFY(QDir().mkpath(folder));
+    const QStringList userBefore = treeState(mine);
+    const QByteArray reference = readFile("ref/r.SSCF");
+    ImmutableFolder frozenFolder(work->path(frozen));
+    REQUIRE_IMMUTABLE(frozenFolder);
+    run(script);
+
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(script.seen[2].className, QStringLiteral("QMessageBox"));
+    QCOMPARE(script.seen[2].title, QStringLiteral("Aborted"));
+    QCOMPARE(script.seen[2].text, "An error occured while reducing x.SSCF: " + link +
+                                      " is a link that cannot be replaced; move it away first");
+    QCOMPARE(treeState(mine), userBefore);
+    QCOMPARE(entryState(link), "link to " + mine);
+    QCOMPARE(readFile("in/x.SSCF"), original);
+    QCOMPARE(readFile("ref/r.SSCF"), reference);
+    QCOMPARE(filesBelow(work->path()), QStringList({"in/x.SSCF", "ref/r.SSCF"}));
+#endif
+}
+
+void ShrinkSscfButtonTest::pickedThroughReplacedLinks_data()
+{
+    QTest::addColumn<QString>("link");      // a link to the user's folder, which the tool replaces
+    QTest::addColumn<bool>("archiveThere"); // the archive lies there, or else the reference
+    QTest::newRow("the reference, through SSCF - a.SSCF") << "SSCF - a.SSCF" << false;
+    QTest::newRow("the archive, through SSCF - a.SSCF") << "SSCF - a.SSCF" << true;
+    QTest::newRow("the archive, through SHRINKED") << "SHRINKED" << true;
+    QTest::newRow("the archive, through REDUCED") << "REDUCED" << true;
+}
+
+// The archive or its reference is picked through a link where the tool makes one of its
+// folders. The link is replaced, nothing behind it is touched, and the archive is reduced as
+// when both are picked where they lie.
+void ShrinkSscfButtonTest::pickedThroughReplacedLinks()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links made as on POSIX");
+#else
+    QFETCH(QString, link);
+    QFETCH(bool, archiveThere);
+    const QList<Sound> sounds = {vag(1600, 1), atrac3(1600, 2)};
+    const QByteArray original = archiveOf(sounds, 0);
+    const int referenceSize = original.size() - 48;
+    const QByteArray expected = reducedElsewhere(original, referenceSize);
+    QCOMPARE(expected, rebuiltArchive(original, sounds, {1, 2}, referenceSize));
+
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    const QString mine = user.filePath("mine");
+    QVERIFY(makeUsersFolder(mine, "a.SSCF"));
+    QVERIFY(writeFile(archiveThere ? mine + "/a.SSCF" : "in/a.SSCF", original));
+    QVERIFY(makeFileOfSize(archiveThere ? "ref/r.SSCF" : mine + "/r.SSCF", referenceSize));
+    QVERIFY(makeLink(mine, link));
+    const QStringList userBefore = treeState(mine);
+
+    ModalScript script;
+    script.chooseFile(work->path(archiveThere ? link + "/a.SSCF" : "in/a.SSCF"))
+        .chooseFile(work->path(archiveThere ? "ref/r.SSCF" : link + "/r.SSCF"));
+    run(script);
+
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(treeState(mine), userBefore);
+    QCOMPARE(entryKind("REDUCED/a.SSCF"), QStringLiteral("file"));
+    QCOMPARE(readFile("REDUCED/a.SSCF"), expected);
+    QCOMPARE(QDir(work->path())
+                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System, QDir::Name),
+             QStringList({"REDUCED", archiveThere ? "ref" : "in"}));
+    if (!archiveThere)
+        QCOMPARE(readFile("in/a.SSCF"), original);
 #endif
 }
 
