@@ -119,21 +119,25 @@ void cutFolder(const QString &folderName, const QDir &soundDir, CutPlan &plan, i
         const QString path = folderName + u'/' + soundDir.dirName() + u'/' + entry;
         bool shrunk = false;
         if (!plan.reached) {
+            // Made here, a link standing there replaced, so that what is in the way below is in
+            // the shrink's own folder; where it cannot be made, nothing goes there.
+            if (makeOwnFolder(kShrinked) == OwnFolder::Refused) {
+                status = Failed;
+                why = stuckLink({kShrinked});
+                return;
+            }
             // The shrink writes "SHRINKED/" + the name, and its output then moves away: a file
             // already there (an earlier "Shrink sound files" output) is not this run's to lose.
-            // Behind a link at "SHRINKED" nothing is: the shrink replaces it.
             const QFileInfo output(kShrinked + u'/' + entry);
-            if (!isLink(kShrinked) && (output.exists() || output.isSymLink())) {
+            if (output.exists() || output.isSymLink()) {
                 status = Failed;
                 why = QStringLiteral(": ") + kShrinked + u'/' + entry +
                       QStringLiteral(" is in the way; move it away first");
                 return;
             }
             shrunk = soundShrink(path, int(plan.blocksFor(QFile(path).size())), true);
-            if (!shrunk) {
+            if (!shrunk)
                 status = Failed;
-                why = stuckLink({kShrinked});
-            }
         }
         QFile::remove(path);
         // Only this run's output may take the sound's place: anything else in "SHRINKED" is

@@ -165,6 +165,7 @@ private slots:
     void linkedWorkFoldersAreReplaced();
     void stuckLinkIsNamed_data();
     void stuckLinkIsNamed();
+    void replaceableLinkIsNotBlamed();
     void pickedThroughReplacedLinks_data();
     void pickedThroughReplacedLinks();
     void boxesShowNamesAsWritten_data();
@@ -687,6 +688,29 @@ void ShrinkSscfButtonTest::stuckLinkIsNamed()
     QCOMPARE(readFile("ref/r.SSCF"), reference);
     QCOMPARE(filesBelow(work->path()), QStringList({"in/x.SSCF", "ref/r.SSCF"}));
 #endif
+}
+
+// A link at "SHRINKED" that the tool can replace is never the cause of a failure: a sound too
+// short for its cut fails the run with the plain message, and the user's folder behind the link
+// keeps every file.
+void ShrinkSscfButtonTest::replaceableLinkIsNotBlamed()
+{
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    QVERIFY(writeFile(user.filePath("notes.txt"), "the user's own"));
+    const QStringList userBefore = treeState(user.path());
+    QVERIFY(makeLink(user.path(), "SHRINKED"));
+    const QByteArray two = archiveOf({vag(160, 1), vag(160, 2)}, 0);
+
+    ModalScript script;
+    QVERIFY(pickArchive(script, "a.SSCF", two, int(two.size()) - 320));
+    script.pressOk();
+    run(script);
+
+    QCOMPARE(script.seen.size(), 3);
+    QCOMPARE(script.seen[2].text, QStringLiteral("An error occured while reducing a.SSCF"));
+    QCOMPARE(treeState(user.path()), userBefore);
+    QCOMPARE(readFile("in/a.SSCF"), two);
 }
 
 void ShrinkSscfButtonTest::pickedThroughReplacedLinks_data()
