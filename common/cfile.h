@@ -40,8 +40,8 @@ CFile openFile(const QString &path, const char *mode);
 // to), a file with other names (this name goes, the others keep it), a device, an earlier
 // output. Where the name cannot be removed (its folder is read-only, or not ours), an earlier
 // output that is a regular file of the user's own with that one name is emptied and written
-// over instead; anything else there is a failure. A folder or a named pipe in the way is a failure,
-// as with openFile.
+// over instead; anything else there is a failure. A folder or a named pipe in the way is a
+// failure, as with openFile.
 CFile createFile(const QString &path);
 
 // True when createFile(output) would write over or remove the file at `input`: the file that
